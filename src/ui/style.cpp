@@ -32,12 +32,10 @@ bool is_role(const std::string& word) {
 std::string ttk_style(std::string_view keyword, std::string_view widget_class) {
   std::vector<std::string> words = words_of(keyword);
   std::string role;
-  bool round = false, square = false, toggle = false, inverse = false;
+  bool square = false, toggle = false, inverse = false;
   for (const std::string& word : words) {
     if (is_role(word) && role.empty()) {
       role = word;
-    } else if (word == "round") {
-      round = true;
     } else if (word == "square") {
       square = true;
     } else if (word == "toggle") {
@@ -48,6 +46,7 @@ std::string ttk_style(std::string_view keyword, std::string_view widget_class) {
   }
   std::string variant;
   if (toggle && widget_class == "TCheckbutton") {
+    // "round" is the default shape.
     variant = square ? "Squaretoggle" : "Roundtoggle";
     if (role.empty()) role = "primary";
   } else if (inverse && widget_class == "TLabel") {
