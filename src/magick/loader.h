@@ -1,0 +1,41 @@
+// The image loader behind the table, the preview and the icons: header-only probing, decoding at
+// a fitted size and export of 8-bit RGBA.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace magick {
+
+// What the header of an image file says.
+struct ImageInfo {
+  std::int64_t width = 0, height = 0;
+  std::string format;  // detected from the content: "PNG", "JPEG", "WEBP", ...
+};
+
+// Reads only the header (MagickPingImage); throws MagickError when the file is not a readable
+// raster image.
+ImageInfo ping(const std::filesystem::path& filename);
+
+// Decoded pixels: height rows of width RGBA quadruples, 8 bits per channel.
+struct Rgba {
+  std::int64_t width = 0, height = 0;
+  std::vector<unsigned char> pixels;
+};
+
+// Decodes the first image shrunk to fit within max_width x max_height keeping its aspect ratio,
+// never enlarged (each side at least 1). JPEG is decoded at reduced size where that suffices.
+Rgba load_fitted(const std::filesystem::path& filename, std::int64_t max_width,
+                 std::int64_t max_height);
+
+// Decodes the first image at its own size.
+Rgba load_full(const std::filesystem::path& filename);
+
+// The size that fits width x height into max_width x max_height keeping the ratio, never larger
+// than the image and never below 1 on a side.
+std::pair<std::int64_t, std::int64_t> fit_size(std::int64_t width, std::int64_t height,
+                                               std::int64_t max_width, std::int64_t max_height);
+
+}  // namespace magick
