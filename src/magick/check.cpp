@@ -1,0 +1,141 @@
+#include "magick/check.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+
+#include "magick/error.h"
+#include "magick/library.h"
+
+namespace magick::detail {
+namespace {
+
+// The library reports through three kinds of object with the same pattern; this turns one of
+// them into a MagickError once the text is fetched, cleared and freed.
+template <typename Object, typename Get, typename Clear>
+void check_object(Object* object, Get get, Clear clear, bool report) {
+  ExceptionType severity = UndefinedException;
+  char* text = get(object, &severity);
+  if (severity == UndefinedException) {
+    if (text != nullptr) MagickRelinquishMemory(text);
+    return;
+  }
+  clear(object);
+  std::string message = text != nullptr ? decode_utf8(text) : std::string();
+  if (text != nullptr) MagickRelinquishMemory(text);
+  if (report && static_cast<int>(severity) >= kErrorFloor) {
+    throw MagickError(std::move(message), static_cast<int>(severity));
+  }
+}
+
+}  // namespace
+
+void check(MagickWand* wand) {
+  check_object(wand, MagickGetException, MagickClearException, true);
+}
+
+void check(PixelWand* wand) { check_object(wand, PixelGetException, PixelClearException, true); }
+
+void check(PixelIterator* iterator) {
+  check_object(iterator, PixelGetIteratorException, PixelClearIteratorException, true);
+}
+
+void discard_exception(MagickWand* wand) {
+  check_object(wand, MagickGetException, MagickClearException, false);
+}
+
+std::string decode_utf8(std::string_view bytes) {
+  static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    std::size_t length = 0;
+    std::uint32_t min = 0;
+    if (lead < 0x80) {
+      out.push_back(static_cast<char>(lead));
+      ++i;
+      continue;
+    } else if ((lead & 0xE0) == 0xC0) {
+      length = 2, min = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+      length = 3, min = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+      length = 4, min = 0x10000;
+    }
+    bool valid = length != 0 && i + length <= bytes.size();
+    std::uint32_t code = valid ? lead & (0x7F >> length) : 0;
+    for (std::size_t k = 1; valid && k < length; ++k) {
+      const auto next = static_cast<unsigned char>(bytes[i + k]);
+      valid = (next & 0xC0) == 0x80;
+      code = (code << 6) | (next & 0x3F);
+    }
+    valid = valid && code >= min && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
+    if (valid) {
+      out.append(bytes.substr(i, length));
+      i += length;
+    } else {
+      out.append(kReplacement);
+      ++i;
+    }
+  }
+  return out;
+}
+
+MagickWand* new_registered_wand() {
+  start();
+  MagickWand* wand = NewMagickWand();
+  if (wand == nullptr) throw MagickError("NewMagickWand failed");
+  register_wand(wand);
+  return wand;
+}
+
+void register_wand(MagickWand* wand) {
+  registry::add(wand, [](void* handle) { DestroyMagickWand(static_cast<MagickWand*>(handle)); });
+}
+
+ReleaseGuard::~ReleaseGuard() {
+  if (handle_ != nullptr) registry::release(handle_);
+}
+
+std::string take_string(char* text) {
+  if (text == nullptr) return {};
+  std::string out(text);
+  MagickRelinquishMemory(text);
+  return out;
+}
+
+bool is_raster_format(std::string_view name) {
+  // The names the library gives to the raster coders the program reads, as they appear on a
+  // decoded image or a coder lookup.
+  static constexpr std::array<std::string_view, 22> kRaster = {
+      "PNG",  "PNG8", "PNG24", "PNG32", "PNG48", "PNG64", "PNG00", "JPEG",  "JPG", "JPE", "PJPEG",
+      "WEBP", "GIF",  "GIF87", "BMP",   "BMP2",  "BMP3",  "TIFF",  "TIF",   "ICO", "ICON", "TIFF64"};
+  return std::find(kRaster.begin(), kRaster.end(), name) != kRaster.end();
+}
+
+void read_into(MagickWand* wand, const std::string& path, bool ping) {
+  require_policy();
+  std::error_code ignored;
+  const std::string absolute = std::filesystem::absolute(path, ignored).string();
+  const std::string& name = absolute.empty() ? path : absolute;
+  const MagickBooleanType ok =
+      ping ? MagickPingImage(wand, name.c_str()) : MagickReadImage(wand, name.c_str());
+  if (ok == MagickFalse) {
+    check(wand);
+    throw MagickError(std::string(kReadFailedText));
+  }
+  // A read that produced images stands; a warning or a report the library left behind must not
+  // fail a later, unrelated operation on this image.
+  discard_exception(wand);
+  MagickSetFirstIterator(wand);
+  const std::string format = take_string(MagickGetImageFormat(wand));
+  if (!is_raster_format(format)) {
+    throw MagickError("'" + path + "' holds " + (format.empty() ? "unknown" : format) +
+                          " content, which is not a raster image",
+                      static_cast<int>(PolicyError));
+  }
+}
+
+}  // namespace magick::detail

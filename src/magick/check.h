@@ -1,0 +1,64 @@
+// Internal helpers of the image layer: turning library exception reports into MagickError, and
+// registered wands that release themselves. Not part of the layer's public interface.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <wand/MagickWand.h>
+
+namespace magick::detail {
+
+// The library's reports from kWarningFloor up to kErrorFloor are warnings; they never fail.
+inline constexpr int kErrorFloor = 400;
+
+// Fetches, clears and frees the object's exception. Throws MagickError with the library's text
+// and severity for errors and fatal errors; warnings and "no exception" pass silently.
+void check(MagickWand* wand);
+void check(PixelWand* wand);
+void check(PixelIterator* iterator);
+
+// Fetches, clears and frees the wand's exception without reporting it.
+void discard_exception(MagickWand* wand);
+
+// The library's text as UTF-8, undecodable bytes replaced by U+FFFD.
+std::string decode_utf8(std::string_view bytes);
+
+// A new MagickWand, started and registered.
+MagickWand* new_registered_wand();
+// Registers a wand the library handed out (clone, coalesce, transform).
+void register_wand(MagickWand* wand);
+
+// Releases a registered object when the scope ends. Neither copyable nor movable.
+class ReleaseGuard {
+ public:
+  explicit ReleaseGuard(void* handle) : handle_(handle) {}
+  ~ReleaseGuard();
+  ReleaseGuard(const ReleaseGuard&) = delete;
+  ReleaseGuard& operator=(const ReleaseGuard&) = delete;
+  // Keeps the object alive past the scope.
+  void dismiss() { handle_ = nullptr; }
+
+ private:
+  void* handle_;
+};
+
+// Reads the header (ping) or the whole file into a registered wand. The path is made absolute
+// first, so that no file name is taken for a coder prefix, an option or an indirect read. Throws
+// the library's error, or the read text when the library reports none, and refuses content that
+// is not a raster image.
+void read_into(MagickWand* wand, const std::string& path, bool ping);
+
+// The text the library's own read failure leaves when it reports nothing.
+inline constexpr std::string_view kReadFailedText =
+    "MagickReadImage returns false, but did not raise ImageMagick  exception. This can occur "
+    "when a delegate is missing, or returns EXIT_SUCCESS without generating a raster.";
+
+// Whether a format name (upper case) is one of the raster formats the program reads.
+bool is_raster_format(std::string_view name);
+
+// A library string as std::string, freeing it.
+std::string take_string(char* text);
+
+}  // namespace magick::detail

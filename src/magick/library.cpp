@@ -1,0 +1,109 @@
+#include "magick/library.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <wand/MagickWand.h>
+
+#include "magick/check.h"
+#include "magick/error.h"
+
+namespace magick {
+namespace {
+
+// Live library objects in registration order; the program is single-threaded, so no lock.
+std::vector<std::pair<void*, registry::Destroy>>& entries() {
+  static std::vector<std::pair<void*, registry::Destroy>> list;
+  return list;
+}
+
+bool policy_installed = false;
+
+// Raster content only. Every coder is refused first and the raster ones allowed again; later
+// entries win, so this holds whatever the system's policy file allows. Delegates (outside
+// programs) and indirect "@file" reads are refused outright.
+constexpr const char* kPolicy = R"(<policymap>
+  <policy domain="delegate" rights="none" pattern="*"/>
+  <policy domain="coder" rights="none" pattern="*"/>
+  <policy domain="coder" rights="read|write"
+    pattern="{PNG,PNG8,PNG24,PNG32,PNG48,PNG64,PNG00,JPEG,JPG,JPE,PJPEG,WEBP,GIF,GIF87,BMP,BMP2,BMP3,TIFF,TIF,TIFF64,ICO,ICON}"/>
+  <policy domain="path" rights="none" pattern="@*"/>
+</policymap>)";
+
+// Bounds that make a small file claiming a huge canvas fail at once instead of exhausting
+// memory or disk. The library keeps the lower of these and any system limit.
+constexpr std::pair<ResourceType, MagickSizeType> kLimits[] = {
+    {WidthResource, 20000},
+    {HeightResource, 20000},
+    {AreaResource, MagickSizeType{256} * 1000 * 1000},
+    {MemoryResource, MagickSizeType{2} << 30},
+    {MapResource, MagickSizeType{4} << 30},
+    {DiskResource, MagickSizeType{4} << 30},
+};
+
+}  // namespace
+
+void start() { MagickWandGenesis(); }
+
+bool install_policy() {
+  if (policy_installed) return true;
+  start();
+  MagickWand* wand = NewMagickWand();
+  if (wand == nullptr) return false;
+  detail::register_wand(wand);
+  detail::ReleaseGuard guard(wand);
+  const bool ok = MagickSetSecurityPolicy(wand, kPolicy) != MagickFalse;
+  detail::discard_exception(wand);
+  if (!ok) return false;
+  for (const auto& [type, limit] : kLimits) {
+    if (MagickSetResourceLimit(type, limit) == MagickFalse) return false;
+    if (MagickGetResourceLimit(type) > limit) return false;
+  }
+  policy_installed = true;
+  return true;
+}
+
+void require_policy() {
+  if (!install_policy()) {
+    throw MagickError("the image library refused the program's security policy");
+  }
+}
+
+void shutdown() {
+  // Take the list first: a destroy function must not see a half-emptied registry.
+  auto list = std::move(entries());
+  entries().clear();
+  for (const auto& [handle, destroy] : list) destroy(handle);
+  if (IsMagickWandInstantiated() != MagickFalse) MagickWandTerminus();
+  policy_installed = false;
+}
+
+std::size_t live_objects() { return entries().size(); }
+
+namespace registry {
+
+void add(void* handle, Destroy destroy) {
+  if (entries().empty()) start();
+  entries().emplace_back(handle, destroy);
+}
+
+void release(void* handle) {
+  auto& list = entries();
+  const auto it = std::find_if(list.begin(), list.end(),
+                               [handle](const auto& entry) { return entry.first == handle; });
+  if (it == list.end()) return;
+  const Destroy destroy = it->second;
+  list.erase(it);
+  destroy(handle);
+}
+
+bool contains(const void* handle) {
+  const auto& list = entries();
+  return std::any_of(list.begin(), list.end(),
+                     [handle](const auto& entry) { return entry.first == handle; });
+}
+
+}  // namespace registry
+}  // namespace magick
