@@ -19,11 +19,26 @@ build: deps $(BUILD)/CMakeCache.txt
 run: build
 	cd resources && ../$(BUILD)/src/ferrowyn
 
+# Every test, then the unit and GUI tests again in an AddressSanitizer and
+# UndefinedBehaviorSanitizer build.
 test: build
 	scripts/with-display ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
+	$(MAKE) --no-print-directory test-asan
+
+ASAN_BUILD ?= build-asan
+
+$(ASAN_BUILD)/CMakeCache.txt:
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DFERROWYN_SANITIZE=ON
+
+test-asan: deps $(ASAN_BUILD)/CMakeCache.txt
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	scripts/with-display ctest --test-dir $(ASAN_BUILD) -j $(JOBS) -L 'unit|gui' --output-on-failure
 
 bench: build
 	scripts/run-benchmarks $(BUILD)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD)
