@@ -30,9 +30,7 @@ void check_object(Object* object, Get get, Clear clear, bool report) {
 
 }  // namespace
 
-void check(MagickWand* wand) {
-  check_object(wand, MagickGetException, MagickClearException, true);
-}
+void check(MagickWand* wand) { check_object(wand, MagickGetException, MagickClearException, true); }
 
 void check(PixelWand* wand) { check_object(wand, PixelGetException, PixelClearException, true); }
 
@@ -110,8 +108,8 @@ bool is_raster_format(std::string_view name) {
   // The names the library gives to the raster coders the program reads, as they appear on a
   // decoded image or a coder lookup.
   static constexpr std::array<std::string_view, 22> kRaster = {
-      "PNG",  "PNG8", "PNG24", "PNG32", "PNG48", "PNG64", "PNG00", "JPEG",  "JPG", "JPE", "PJPEG",
-      "WEBP", "GIF",  "GIF87", "BMP",   "BMP2",  "BMP3",  "TIFF",  "TIF",   "ICO", "ICON", "TIFF64"};
+      "PNG",  "PNG8", "PNG24", "PNG32", "PNG48", "PNG64", "PNG00", "JPEG", "JPG", "JPE",  "PJPEG",
+      "WEBP", "GIF",  "GIF87", "BMP",   "BMP2",  "BMP3",  "TIFF",  "TIF",  "ICO", "ICON", "TIFF64"};
   return std::find(kRaster.begin(), kRaster.end(), name) != kRaster.end();
 }
 

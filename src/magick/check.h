@@ -2,11 +2,11 @@
 // registered wands that release themselves. Not part of the layer's public interface.
 #pragma once
 
+#include <wand/MagickWand.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-#include <wand/MagickWand.h>
 
 namespace magick::detail {
 

@@ -1,9 +1,22 @@
 // One colour in ImageMagick's own record form, parsed from the library's colour syntax.
-#pragma once
+// This file shares its include name with ImageMagick 6's own "magick/color.h", which the
+// library's headers include by that name, some from inside their extern "C" blocks. So it has no
+// #pragma once: included on its own it pulls in the whole library first (which includes this
+// file again at the right point), every inclusion brings in the library's header of the same
+// name, and its own part is C++ and guarded.
+#ifndef MAGICKCORE_CORE_H
+#include <wand/MagickWand.h>
+#endif
+#include_next <magick/color.h>
+
+#ifndef FERROWYN_MAGICK_COLOR_H_
+#define FERROWYN_MAGICK_COLOR_H_
+
+extern "C++" {
 
 #include <string_view>
 
-#include <wand/MagickWand.h>
+typedef struct _PixelWand PixelWand;
 
 namespace magick {
 
@@ -49,3 +62,7 @@ class ScopedPixelWand {
 };
 
 }  // namespace magick
+
+}  // extern "C++"
+
+#endif  // FERROWYN_MAGICK_COLOR_H_

@@ -1,11 +1,11 @@
 #include "magick/library.h"
 
+#include <wand/MagickWand.h>
+
 #include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <wand/MagickWand.h>
 
 #include "magick/check.h"
 #include "magick/error.h"
@@ -37,10 +37,10 @@ constexpr const char* kPolicy = R"(<policymap>
 constexpr std::pair<ResourceType, MagickSizeType> kLimits[] = {
     {WidthResource, 20000},
     {HeightResource, 20000},
-    {AreaResource, MagickSizeType{256} * 1000 * 1000},
-    {MemoryResource, MagickSizeType{2} << 30},
-    {MapResource, MagickSizeType{4} << 30},
-    {DiskResource, MagickSizeType{4} << 30},
+    {AreaResource, MagickSizeType{128} * 1000 * 1000},
+    {MemoryResource, MagickSizeType{1} << 30},
+    {MapResource, MagickSizeType{2} << 30},
+    {DiskResource, MagickSizeType{1} << 30},
 };
 
 }  // namespace

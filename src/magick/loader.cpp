@@ -1,9 +1,9 @@
 #include "magick/loader.h"
 
+#include <wand/MagickWand.h>
+
 #include <algorithm>
 #include <string>
-
-#include <wand/MagickWand.h>
 
 #include "magick/check.h"
 #include "magick/error.h"

@@ -23,8 +23,8 @@ using detail::check;
 
 // The placements crop() accepts, in the library's order.
 constexpr std::array<std::string_view, 11> kGravityTypes = {
-    "forget", "north_west", "north",      "north_east", "west",      "center",
-    "east",   "south_west", "south",      "south_east", "static"};
+    "forget", "north_west", "north", "north_east", "west",  "center",
+    "east",   "south_west", "south", "south_east", "static"};
 
 void require_natural(std::string_view name, std::int64_t value) {
   if (value < 1) {
@@ -307,7 +307,8 @@ void WandImage::crop(const CropArgs& args) {
     if (!args.width || !args.height) {
       throw MagickError("both width and height must be defined with gravity");
     }
-    std::tie(left, top) = gravity_offset(*args.gravity, *args.width, *args.height, image_w, image_h);
+    std::tie(left, top) =
+        gravity_offset(*args.gravity, *args.width, *args.height, image_w, image_h);
   } else {
     left = edge_rule(args.left, image_w, 0);
     top = edge_rule(args.top, image_h, 0);

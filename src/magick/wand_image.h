@@ -1,14 +1,14 @@
 // The working image: one MagickWand with the image (or the frames) being modified and written.
 #pragma once
 
+#include <wand/MagickWand.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <wand/MagickWand.h>
 
 #include "magick/color.h"
 

@@ -109,16 +109,17 @@ void write_image(const std::filesystem::path& path, std::int64_t w, std::int64_t
 
 void write_solid(const std::filesystem::path& path, std::int64_t w, std::int64_t h, Pixel color,
                  std::string_view format) {
-  write_image(path, w, h, [color](std::int64_t, std::int64_t) { return color; }, format);
+  write_image(
+      path, w, h, [color](std::int64_t, std::int64_t) { return color; }, format);
 }
 
-void write_gif_frames(const std::filesystem::path& path, std::int64_t w, std::int64_t h,
-                      int frames,
+void write_gif_frames(const std::filesystem::path& path, std::int64_t w, std::int64_t h, int frames,
                       const std::function<Pixel(int frame, std::int64_t x, std::int64_t y)>& fill) {
   Wand all = new_wand();
   for (int i = 0; i < frames; ++i) {
     Wand frame = new_wand();
-    constitute(frame.get(), w, h, [&](std::int64_t x, std::int64_t y) { return fill(i, x, y); }, 8);
+    constitute(
+        frame.get(), w, h, [&](std::int64_t x, std::int64_t y) { return fill(i, x, y); }, 8);
     MagickSetImageDelay(frame.get(), 10);
     if (MagickAddImage(all.get(), frame.get()) == MagickFalse) fail(all.get(), "add frame");
   }

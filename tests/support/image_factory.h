@@ -27,8 +27,7 @@ void write_solid(const std::filesystem::path& path, std::int64_t w, std::int64_t
                  std::string_view format = "PNG");
 
 // Writes an animated GIF of the given frames (each w x h, frame i filled by fill(i, x, y)).
-void write_gif_frames(const std::filesystem::path& path, std::int64_t w, std::int64_t h,
-                      int frames,
+void write_gif_frames(const std::filesystem::path& path, std::int64_t w, std::int64_t h, int frames,
                       const std::function<Pixel(int frame, std::int64_t x, std::int64_t y)>& fill);
 
 // The pixel at (x, y) of the first image in the file, as 8-bit RGBA.
