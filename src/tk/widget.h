@@ -67,14 +67,20 @@ class Widget {
 };
 
 // The ttk widget kinds the program uses. Each takes its parent and creation options.
+// The kinds that hold other widgets also take a parent of their own kind, so that a class
+// derived from one can make children of the same kind with *this (which would otherwise pick
+// the deleted copy constructor).
 class Frame : public Widget {
  public:
   Frame(Widget& parent, const Options& options = {}) : Widget(parent, "ttk::frame", options) {}
+  Frame(Frame& parent, const Options& options = {}) : Widget(parent, "ttk::frame", options) {}
 };
 
 class LabelFrame : public Widget {
  public:
   LabelFrame(Widget& parent, const Options& options = {})
+      : Widget(parent, "ttk::labelframe", options) {}
+  LabelFrame(LabelFrame& parent, const Options& options = {})
       : Widget(parent, "ttk::labelframe", options) {}
 };
 
@@ -143,6 +149,8 @@ class Scrollbar : public Widget {
 class Toplevel : public Widget {
  public:
   Toplevel(Widget& parent, const Options& options = {}) : Widget(parent, "toplevel", options) {}
+  Toplevel(Toplevel& parent, const Options& options = {})
+      : Widget(parent, "toplevel", options) {}
 };
 
 class Menu : public Widget {
