@@ -23,15 +23,15 @@ ModificatorFrame::ModificatorFrame(tk::Widget& parent, std::string_view label_te
                                    std::string_view tooltip_text, const tk::Options& options)
     : tk::LabelFrame(parent, with_title(label_text, options)),
       checkbutton(*this, {"-text", "activate"}) {
-  pack({"-padx", tk::Obj::list({20, 20}), "-pady", tk::Obj::list({20, 20}), "-ipadx", 20,
-        "-ipady", 20, "-fill", "x"});
+  pack({"-padx", tk::Obj::list({20, 20}), "-pady", tk::Obj::list({20, 20}), "-ipadx", 20, "-ipady",
+        20, "-fill", "x"});
   checkbutton.set_command([this] { toggle_style(); });
   ui::set_style(checkbutton, "success-round-toggle");
   checkbutton.place({"-x", 5, "-y", 5});
   if (tooltip_text.empty()) return;
 
-  info_box = std::make_unique<tk::Label>(*this, tk::Options{"-text", "", "-cursor",
-                                                            "question_arrow"});
+  info_box =
+      std::make_unique<tk::Label>(*this, tk::Options{"-text", "", "-cursor", "question_arrow"});
   info_box->place({"-x", 110, "-y", 4});
   ui::TooltipOptions tooltip_options;
   tooltip_options.bootstyle = "info-inverse";

@@ -2,6 +2,7 @@
 
 #include <tk.h>
 
+#include <iostream>
 #include <utility>
 
 namespace tk {
@@ -63,9 +64,18 @@ Interp::Interp(std::string_view app_name) {
     Tcl_DeleteInterp(interp_);
     throw Error(message);
   }
+  // An error in an event handler ends that handler; the program opens no dialog for it, so
+  // the report goes to standard error and the event loop goes on.
+  // Tcl hands background errors to the global `bgerror`, which replaces Tk's dialog one.
+  background_errors_ =
+      std::make_unique<Command>(Command::named(*this, "::bgerror", [](const Args& args) {
+        std::cerr << "ferrowyn: " << (args.empty() ? std::string() : args.front().str()) << '\n';
+        return Obj();
+      }));
 }
 
 Interp::~Interp() {
+  background_errors_.reset();
   if (main_window_exists()) Tcl_Eval(interp_, "destroy .");
   Tcl_DeleteInterp(interp_);
 }
@@ -130,8 +140,8 @@ Command Command::named(Interp& interp, std::string name, Callback callback) {
 
 Command::Command(Interp& interp, std::string name, Callback callback, int)
     : interp_(&interp), name_(std::move(name)) {
-  auto* holder = new Holder{std::make_shared<Callback>(std::move(callback)),
-                            std::make_shared<bool>(true)};
+  auto* holder =
+      new Holder{std::make_shared<Callback>(std::move(callback)), std::make_shared<bool>(true)};
   alive_ = holder->alive;
   token_ = Tcl_CreateObjCommand(interp.raw(), name_.c_str(), trampoline, holder, delete_holder);
 }

@@ -60,6 +60,8 @@ class Interp {
  private:
   Tcl_Interp* interp_;
   long long counter_ = 0;
+  // Writes background errors to standard error instead of Tk's error dialog.
+  std::unique_ptr<class Command> background_errors_;
 };
 
 // A Tcl command backed by a C++ callable; deleting the object deletes the command. Movable,

@@ -94,10 +94,19 @@ void EditorFixture::paste_text(tk::Widget& field, const std::string& text) {
   pump();
 }
 
+void EditorFixture::click(tk::Widget& widget) {
+  pump();
+  const long long x = widget.winfo("width") / 2;
+  const long long y = widget.winfo("height") / 2;
+  interp.call({"event", "generate", widget.path(), "<Enter>", "-x", x, "-y", y});
+  interp.call({"event", "generate", widget.path(), "<ButtonPress-1>", "-x", x, "-y", y});
+  interp.call({"event", "generate", widget.path(), "<ButtonRelease-1>", "-x", x, "-y", y});
+  pump();
+}
+
 void EditorFixture::scan(const std::filesystem::path& folder) {
   answer_chooser(folder);
-  editor->open_button->invoke();
-  pump();
+  click(*editor->open_button);
 }
 
 void EditorFixture::save_to(const std::filesystem::path& folder) {
@@ -106,8 +115,7 @@ void EditorFixture::save_to(const std::filesystem::path& folder) {
   } else {
     answer_chooser(folder);
   }
-  editor->final_save_button->invoke();
-  pump();
+  click(*editor->final_save_button);
 }
 
 }  // namespace support

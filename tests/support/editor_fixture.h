@@ -44,6 +44,9 @@ class EditorFixture : public ::testing::Test {
   void click_row(const std::string& name);
   // Replaces the text of an entry or combobox as a user does: select all, paste `text`.
   void paste_text(tk::Widget& field, const std::string& text);
+  // Clicks a button or switch with the mouse: press and release over its middle. An error in
+  // its command ends up as a background error, as it does for a user.
+  void click(tk::Widget& widget);
   // Scans `folder` through the "Select Folder" button.
   void scan(const std::filesystem::path& folder);
   // Presses "Save All", answering its chooser with `folder` (a cancel when empty).

@@ -84,6 +84,7 @@ std::optional<WandImage> stretch_edges(const WandImage& img, const std::string& 
     const std::int64_t total_add_height = target_height - height;
     const std::int64_t half_add_height = total_add_height / 2;
     const std::int64_t bottom_height = total_add_height - half_add_height;
+    // Likewise a single added row belongs to the bottom strip.
     std::optional<WandImage> top_padding;
     if (half_add_height > 0) {
       top_padding = make_strip(source, 0, 0, current_width, 1, current_width, half_add_height,

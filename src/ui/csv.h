@@ -1,0 +1,31 @@
+#pragma once
+// Rows of texts as CSV files: UTF-8, RFC 4180 quoting, and a write that never leaves a
+// half-written file at the destination.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ui {
+
+// One CSV record: the fields joined by commas and ended by CR LF. A field holding a comma, a
+// double quote, CR or LF is put in double quotes with its own quotes doubled; bytes are kept as
+// given, so UTF-8 text stays UTF-8.
+std::string csv_record(const std::vector<std::string>& fields);
+
+// A whole file's text: the header record (when not empty) followed by one record per row.
+std::string csv_text(const std::vector<std::string>& header,
+                     const std::vector<std::vector<std::string>>& rows);
+
+// Writes `text` to `target` safely: to a new temporary file in the same folder, flushed to disk
+// and renamed over the target, so that an existing file is replaced whole or not at all. On
+// failure the temporary file is removed, the target is untouched and std::system_error says
+// what failed.
+void write_file_atomically(const std::filesystem::path& target, std::string_view text);
+
+// Writes the header and rows to `target` as CSV, safely as write_file_atomically does.
+void write_csv(const std::filesystem::path& target, const std::vector<std::string>& header,
+               const std::vector<std::vector<std::string>>& rows);
+
+}  // namespace ui

@@ -1,0 +1,221 @@
+// Choosing a folder: the name test, the table's cells, the preview and its failures.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "support/editor_fixture.h"
+#include "app/naming.h"
+#include "support/image_factory.h"
+
+namespace {
+
+using FolderScan = support::EditorFixture;
+using support::Pixel;
+
+std::vector<std::string> names_of(const std::vector<std::vector<std::string>>& rows) {
+  std::vector<std::string> names;
+  for (const auto& row : rows) names.push_back(row.at(0));
+  return names;
+}
+
+std::vector<std::string> file_names(const std::vector<std::filesystem::path>& paths) {
+  std::vector<std::string> names;
+  for (const auto& path : paths) names.push_back(path.filename().string());
+  return names;
+}
+
+TEST_F(FolderScan, TakesEntriesByNameAndFillsTheTable) {
+  build();
+  const char* taken[] = {"PHOTO.JPG", "a.JpEg", "x.WEBP", ".png"};
+  const char* left_out[] = {"a.png.bak", "b.jpe", "c.tiff", "d.gif", "e.bmp"};
+  support::write_solid(files / "PHOTO.JPG", 30, 20, Pixel{200, 10, 10}, "JPEG");
+  support::write_solid(files / "a.JpEg", 4, 3, Pixel{10, 200, 10}, "JPEG");
+  support::write_solid(files / "x.WEBP", 7, 9, Pixel{10, 10, 200}, "WEBP");
+  support::write_solid(files / ".png", 5, 5, Pixel{1, 2, 3}, "PNG");
+  for (const char* name : left_out) support::write_solid(files / name, 2, 2, Pixel{}, "PNG");
+
+  scan(files.path());
+
+  EXPECT_EQ(editor->folder_entry->cget("-text").str(), files.path().string());
+  std::vector<std::string> expected(std::begin(taken), std::end(taken));
+  std::vector<std::string> got = file_names(editor->image_files);
+  std::sort(expected.begin(), expected.end());
+  std::vector<std::string> sorted = got;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, expected);
+  // The rows follow the listing order, which image_files keeps too.
+  EXPECT_EQ(names_of(shown_rows()), got);
+  for (const auto& row : shown_rows()) {
+    if (row[0] == "PHOTO.JPG") {
+      EXPECT_EQ(row[1], "30 x 20");
+      EXPECT_EQ(row[2], "JPEG");
+    }
+    if (row[0] == "x.WEBP") {
+      EXPECT_EQ(row[2], "WEBP");
+    }
+  }
+  for (const auto& path : editor->image_files) {
+    EXPECT_EQ(path.parent_path(), files.path());
+  }
+  // The first file in listing order is previewed, its full size in the resize fields.
+  EXPECT_TRUE(preview_shown());
+  EXPECT_EQ(status_text(), "");
+}
+
+TEST_F(FolderScan, FormatComesFromTheContentAndSizeTextsRound) {
+  build();
+  support::write_solid(files / "x.png", 8, 6, Pixel{9, 9, 9}, "JPEG");
+  scan(files.path());
+  ASSERT_EQ(shown_rows().size(), 1u);
+  EXPECT_EQ(shown_rows()[0][2], "JPEG");
+  EXPECT_EQ(shown_rows()[0][3],
+            ferrowyn::size_text(std::filesystem::file_size(files / "x.png")));
+}
+
+TEST_F(FolderScan, FolderWithoutImagesEmptiesTheTableAndKeepsTheResizeFields) {
+  build();
+  support::write_solid(files / "one.png", 40, 30, Pixel{}, "PNG");
+  scan(files.path());
+  ASSERT_EQ(shown_rows().size(), 1u);
+
+  support::TempDir other;
+  for (const char* name : {"a.gif", "b.bmp", "c.tif"}) {
+    support::write_solid(other / name, 3, 3, Pixel{}, "PNG");
+  }
+  scan(other.path());
+  EXPECT_TRUE(shown_rows().empty());
+  EXPECT_TRUE(editor->image_files.empty());
+  EXPECT_EQ(status_text(), "No images found in the selected folder");
+  EXPECT_FALSE(preview_shown());
+  EXPECT_EQ(editor->resize_modificator->resize_width_entry.get(), "40");
+  EXPECT_EQ(editor->resize_modificator->resize_height_entry.get(), "30");
+}
+
+TEST_F(FolderScan, SmallImageShownAtItsSizeLargeOneShrunkToTheBox) {
+  build(1600, 1000);
+  support::write_solid(files / "small.png", 31, 17, Pixel{255, 0, 0}, "PNG");
+  scan(files.path());
+  ASSERT_TRUE(editor->img);
+  EXPECT_EQ(editor->img->width(), 31);
+  EXPECT_EQ(editor->img->height(), 17);
+
+  support::TempDir big_folder;
+  support::write_solid(big_folder / "big.png", 4000, 1000, Pixel{0, 255, 0}, "PNG");
+  scan(big_folder.path());
+  const long long box_width = editor->image_preview_box->winfo("width");
+  const long long box_height = editor->image_preview_box->winfo("height");
+  // 4:1 against a box that is less wide than four times its height: the width limits.
+  ASSERT_LT(box_width, 4 * box_height);
+  EXPECT_EQ(editor->img->width(), box_width);
+  EXPECT_NEAR(static_cast<double>(editor->img->height()), box_width / 4.0, 0.51);
+  EXPECT_EQ(editor->image_label->cget("-width").as_int(), box_width);
+  // The resize fields hold the full size, not the shrunk one.
+  EXPECT_EQ(editor->resize_modificator->resize_width_entry.get(), "4000");
+  EXPECT_EQ(editor->resize_modificator->resize_height_entry.get(), "1000");
+}
+
+TEST_F(FolderScan, RowSelectionPreviewsTheFileOfTheFirstSelectedRow) {
+  build();
+  support::write_solid(files / "ab.png", 11, 12, Pixel{}, "PNG");
+  support::write_solid(files / "b.png", 21, 22, Pixel{}, "PNG");
+  support::write_solid(files / "c.png", 31, 32, Pixel{}, "PNG");
+  scan(files.path());
+  click_row("b.png");
+  EXPECT_EQ(editor->resize_modificator->resize_width_entry.get(), "21");
+  EXPECT_EQ(editor->img->width(), 21);
+
+  // Several rows selected: the first in display order counts.
+  tk::Treeview& tree = editor->image_list->view();
+  std::vector<tk::Obj> items = tree.call({"children", ""}).elements();
+  std::vector<tk::Obj> chosen;
+  std::string first_shown;
+  for (const tk::Obj& item : items) {
+    std::string name = tree.call({"item", item, "-values"}).elements()[0].str();
+    if (name != "ab.png") chosen.push_back(item);
+  }
+  first_shown = tree.call({"item", chosen[0], "-values"}).elements()[0].str();
+  tree.call({"selection", "set", tk::Obj::list(chosen)});
+  pump();
+  EXPECT_EQ(editor->resize_modificator->resize_width_entry.get(),
+            first_shown == "b.png" ? "21" : "31");
+}
+
+TEST_F(FolderScan, SubfolderNamedLikeAnImageEndsTheScanAtItsTurn) {
+  build();
+  // Listing order is the file system's; find it first, then put the folder in the middle.
+  support::write_solid(files / "a.png", 5, 5, Pixel{}, "PNG");
+  std::filesystem::create_directory(files / "shots.png");
+  support::write_solid(files / "z.png", 6, 6, Pixel{}, "PNG");
+  scan(files.path());
+  std::vector<std::string> listed = file_names(editor->image_files);
+  ASSERT_EQ(listed.size(), 3u);
+  const auto stop = std::find(listed.begin(), listed.end(), "shots.png") - listed.begin();
+  std::vector<std::string> before(listed.begin(), listed.begin() + stop);
+  EXPECT_EQ(names_of(shown_rows()), before);
+  // No preview is made after a failed scan.
+  EXPECT_EQ(status_text(), "No image to display");
+  EXPECT_FALSE(preview_shown());
+}
+
+TEST_F(FolderScan, CancelKeepsTheScanAndRescanningRebuildsIt) {
+  build();
+  support::write_solid(files / "one.png", 9, 9, Pixel{}, "PNG");
+  scan(files.path());
+  const auto rows = shown_rows();
+  const auto scanned = editor->image_files;
+
+  cancel_chooser();
+  editor->open_button->invoke();
+  pump();
+  EXPECT_EQ(editor->folder_entry->cget("-text").str(), "");
+  EXPECT_EQ(editor->folder_path, std::optional<std::string>(""));
+  EXPECT_EQ(shown_rows(), rows);
+  EXPECT_EQ(editor->image_files, scanned);
+  EXPECT_TRUE(preview_shown());
+
+  support::write_solid(files / "two.png", 8, 8, Pixel{}, "PNG");
+  editor->resize_modificator->resize_width_entry.erase(0, "end");
+  scan(files.path());
+  EXPECT_EQ(shown_rows().size(), 2u);
+  EXPECT_EQ(editor->resize_modificator->resize_width_entry.get(),
+            editor->image_files.front().filename() == "one.png" ? "9" : "8");
+}
+
+TEST_F(FolderScan, AwkwardNamesAreListedAndPreviewedExactly) {
+  build();
+  const std::vector<std::string> names = {"[exit 3].png", "$env(HOME) {x}.png", "back\\slash.png",
+                                          "50% %d.png",   "two  blanks .png",   "Café Größe.png",
+                                          "semi;colon~.png"};
+  long long size = 10;
+  for (const std::string& name : names) {
+    support::write_solid(files / name, size, size, Pixel{}, "PNG");
+    ++size;
+  }
+  scan(files.path());
+  std::vector<std::string> shown = names_of(shown_rows());
+  std::vector<std::string> sorted_shown = shown, sorted_names = names;
+  std::sort(sorted_shown.begin(), sorted_shown.end());
+  std::sort(sorted_names.begin(), sorted_names.end());
+  EXPECT_EQ(sorted_shown, sorted_names);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    click_row(names[i]);
+    EXPECT_EQ(editor->resize_modificator->resize_width_entry.get(), std::to_string(10 + i));
+  }
+}
+
+TEST_F(FolderScan, PreviewThatFailsKeepsWhatWasShown) {
+  build();
+  support::write_solid(files / "a.png", 12, 12, Pixel{}, "PNG");
+  support::write_solid(files / "b.png", 13, 13, Pixel{}, "PNG");
+  scan(files.path());
+  const std::string shown_width = editor->resize_modificator->resize_width_entry.get();
+  const std::string other = shown_width == "12" ? "b.png" : "a.png";
+  std::filesystem::remove(files / other);
+  interp.eval("proc bgerror {msg} {}");
+  click_row(other);
+  EXPECT_EQ(editor->resize_modificator->resize_width_entry.get(), shown_width);
+  EXPECT_TRUE(preview_shown());
+}
+
+}  // namespace

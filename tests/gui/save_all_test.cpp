@@ -1,0 +1,248 @@
+// The "Save All" run: what it writes, under which names, in which format, and where it stops.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "magick/library.h"
+#include "support/editor_fixture.h"
+#include "app/naming.h"
+#include "support/image_factory.h"
+
+namespace {
+
+using support::Pixel;
+
+std::vector<std::string> listing(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class SaveAll : public support::EditorFixture {
+ protected:
+  void SetUp() override {
+    build();
+    // Failing runs end as background errors; keep them for the test to read.
+    interp.eval("set ::errors {}; proc bgerror {msg} { lappend ::errors $msg }");
+  }
+  std::vector<std::string> errors() {
+    std::vector<std::string> texts;
+    for (const tk::Obj& e : interp.get_var("errors").elements()) texts.push_back(e.str());
+    return texts;
+  }
+  // Runs "Save All" into a new folder and returns the names written there.
+  std::vector<std::string> save_names() {
+    std::filesystem::remove_all(out.path());
+    std::filesystem::create_directories(out.path());
+    save_to(out.path());
+    return listing(out.path());
+  }
+  void set_format(const std::string& text) { paste_text(*editor->format_option, text); }
+
+  support::TempDir out;
+};
+
+TEST_F(SaveAll, NothingHappensWithoutAScan) {
+  save_to(out.path());
+  EXPECT_EQ(chooser_calls(), 0);
+  EXPECT_EQ(status_text(), "No image to display");
+  EXPECT_TRUE(listing(out.path()).empty());
+}
+
+TEST_F(SaveAll, CancelledChooserBlanksThePreviewAndWritesNothing) {
+  support::write_solid(files / "a.png", 5, 5, Pixel{1, 2, 3});
+  scan(files.path());
+  ASSERT_TRUE(preview_shown());
+  save_to("");
+  EXPECT_EQ(chooser_calls(), 2);
+  EXPECT_FALSE(preview_shown());
+  EXPECT_EQ(status_text(), "");
+  EXPECT_EQ(listing(files.path()), std::vector<std::string>{"a.png"});
+  EXPECT_EQ(shown_rows().size(), 1u);
+}
+
+TEST_F(SaveAll, ThreeFilesShowProgressThroughRedrawsAndAreReencoded) {
+  support::write_solid(files / "one.png", 10, 8, Pixel{255, 0, 0});
+  support::write_solid(files / "two.JPG", 12, 6, Pixel{0, 255, 0}, "JPEG");
+  support::write_solid(files / "three.webp", 9, 7, Pixel{0, 0, 255}, "WEBP");
+  scan(files.path());
+  // Each forced redraw records what the preview label says at that moment.
+  std::vector<std::string> seen;
+  tk::Command probe(interp, [&](const tk::Args&) {
+    seen.push_back(status_text());
+    return tk::Obj();
+  });
+  interp.call({"trace", "add", "execution", "update", "leave", probe.name()});
+  EXPECT_EQ(save_names(), (std::vector<std::string>{"one_modificated.png",
+                                                    "three_modificated.webp",
+                                                    "two_modificated.JPG"}));
+  interp.call({"trace", "remove", "execution", "update", "leave", probe.name()});
+  // The cleared preview, then one progress text per file, each drawn by a forced redraw.
+  const auto first = std::find(seen.begin(), seen.end(), "processing of 1 / 3 ...");
+  ASSERT_NE(first, seen.end());
+  ASSERT_NE(first, seen.begin());
+  ASSERT_GE(seen.end() - first, 3);
+  EXPECT_EQ(*(first - 1), "");
+  EXPECT_EQ(*(first + 1), "processing of 2 / 3 ...");
+  EXPECT_EQ(*(first + 2), "processing of 3 / 3 ...");
+  EXPECT_EQ(status_text(), "All images saved successfully in " + out.path().string());
+  EXPECT_EQ(support::read_format(out / "two_modificated.JPG"), "JPEG");
+  EXPECT_EQ(support::read_format(out / "three_modificated.webp"), "WEBP");
+  EXPECT_EQ(support::read_size(out / "one_modificated.png").width, 10);
+  EXPECT_TRUE(errors().empty());
+}
+
+TEST_F(SaveAll, OutputNamesFollowSuffixSafeNameAndFormat) {
+  struct Case {
+    const char* source;
+    const char* suffix;
+    bool safe;
+    const char* format;
+    const char* written;
+    const char* written_format;
+  };
+  const Case cases[] = {
+      {"Café au lait.JPG", "_modificated", true, "ORIGINAL", "Cafe_au_lait_modificated.JPG", "JPEG"},
+      {"Café au lait.JPG", "_modificated", false, "ORIGINAL", "Café au lait_modificated.JPG", "JPEG"},
+      {"a.png", " mit Größe", true, "ORIGINAL", "a_mit_Große.png", "PNG"},
+      {"photo.JPG", "_modificated", true, "PNG", "photo_modificated.png", "PNG"},
+      {"photo.png", "_modificated", true, "JPEG", "photo_modificated.jpeg", "JPEG"},
+      {"photo.png", "_x", true, "Original", "photo_x.png", "PNG"},
+      {"photo.png", "_x", true, "tiff", "photo_x.tiff", "TIFF"},
+      {"photo.png", "_x", true, "WebP", "photo_x.webp", "WEBP"},
+      {".png", "_modificated", true, "ORIGINAL", ".png_modificated", "PNG"},
+      {"archive.tar.png", "_modificated", true, "ORIGINAL", "archive.tar_modificated.png", "PNG"},
+      {"[x] $y {z} 50%d.png", "_%s", false, "ORIGINAL", "[x] $y {z} 50%d_%s.png", "PNG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    support::TempDir source;
+    support::write_solid(source / c.source, 6, 4, Pixel{20, 40, 60},
+                         std::string(c.source).ends_with(".JPG") ? "JPEG" : "PNG");
+    scan(source.path());
+    paste_text(*editor->filename_entry, c.suffix);
+    if (editor->safename_checkbox->instate("selected") != c.safe) click(*editor->safename_checkbox);
+    set_format(c.format);
+    EXPECT_EQ(save_names(), std::vector<std::string>{c.written});
+    EXPECT_EQ(support::read_format(out / c.written), c.written_format);
+  }
+}
+
+TEST_F(SaveAll, UnknownFormatEndsTheRunBeforeAnythingIsWritten) {
+  support::write_solid(files / "a.png", 6, 4, Pixel{});
+  support::write_solid(files / "b.png", 6, 4, Pixel{});
+  scan(files.path());
+  set_format("xyz");
+  EXPECT_TRUE(save_names().empty());
+  EXPECT_EQ(status_text(), "processing of 1 / 2 ...");
+  ASSERT_EQ(errors().size(), 1u);
+  EXPECT_EQ(errors()[0], "'xyz' is unsupported format");
+  EXPECT_EQ(magick::live_objects(), 0u);
+}
+
+TEST_F(SaveAll, SourceFolderAsOutputWithEmptySuffixOverwritesEachSource) {
+  support::write_solid(files / "a.png", 6, 4, Pixel{1, 1, 1});
+  support::write_solid(files / "b.JPG", 6, 4, Pixel{2, 2, 2}, "JPEG");
+  scan(files.path());
+  paste_text(*editor->filename_entry, "");
+  click(editor->resize_frame->checkbutton);
+  paste_text(editor->resize_modificator->resize_width_entry, "3");
+  paste_text(editor->resize_modificator->resize_height_entry, "2");
+  save_to(files.path());
+  EXPECT_EQ(listing(files.path()), (std::vector<std::string>{"a.png", "b.JPG"}));
+  EXPECT_EQ(support::read_size(files / "a.png").width, 3);
+  EXPECT_EQ(support::read_size(files / "b.JPG").height, 2);
+  EXPECT_EQ(support::read_format(files / "b.JPG"), "JPEG");
+}
+
+TEST_F(SaveAll, SafeNamesThatCollideLeaveTheLaterFile) {
+  support::write_solid(files / "é.png", 5, 5, Pixel{200, 0, 0});
+  support::write_solid(files / "e.png", 5, 5, Pixel{0, 200, 0});
+  scan(files.path());
+  EXPECT_EQ(save_names(), std::vector<std::string>{"e_modificated.png"});
+  const std::string last = editor->image_files.back().filename().string();
+  const Pixel got = support::read_pixel(out / "e_modificated.png", 0, 0);
+  EXPECT_EQ(got.r, last == "e.png" ? 0 : 200);
+}
+
+TEST_F(SaveAll, FailuresEndTheRunAtTheFailingFile) {
+  support::write_solid(files / "a.png", 20, 10, Pixel{});
+  support::write_solid(files / "b.png", 20, 10, Pixel{});
+  scan(files.path());
+  const std::string first = editor->image_files.front().filename().string();
+
+  // Resize height 0.
+  click(editor->resize_frame->checkbutton);
+  paste_text(editor->resize_modificator->resize_height_entry, "0");
+  EXPECT_TRUE(save_names().empty());
+  EXPECT_EQ(status_text(), "processing of 1 / 2 ...");
+  click(editor->resize_frame->checkbutton);
+
+  // Crop by gravity with no size typed.
+  click(editor->corp_frame->checkbutton);
+  EXPECT_TRUE(save_names().empty());
+  EXPECT_EQ(status_text(), "processing of 1 / 2 ...");
+  click(editor->corp_frame->checkbutton);
+
+  // The second file removed after the scan: the first is written.
+  const std::filesystem::path second = editor->image_files.back();
+  std::filesystem::remove(second);
+  std::vector<std::string> written = save_names();
+  EXPECT_EQ(written, std::vector<std::string>{
+                         ferrowyn::split_extension(first).base_name + "_modificated.png"});
+  EXPECT_EQ(status_text(), "processing of 2 / 2 ...");
+  EXPECT_EQ(errors().size(), 3u);
+  EXPECT_EQ(magick::live_objects(), 0u);
+}
+
+TEST_F(SaveAll, CropBySidesKeepsTheRectangle) {
+  support::write_image(files / "p.png", 200, 100, [](std::int64_t x, std::int64_t y) {
+    return Pixel{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 7};
+  });
+  scan(files.path());
+  click(editor->corp_frame->checkbutton);
+  click(editor->corp_modificator->corp_direction_checkbox);
+  paste_text(editor->corp_modificator->corp_left_entry, "10");
+  paste_text(editor->corp_modificator->corp_right_entry, "110");
+  paste_text(editor->corp_modificator->corp_top_entry, "20");
+  paste_text(editor->corp_modificator->corp_bottom_entry, "70");
+  ASSERT_EQ(save_names(), std::vector<std::string>{"p_modificated.png"});
+  const auto size = support::read_size(out / "p_modificated.png");
+  EXPECT_EQ(size.width, 100);
+  EXPECT_EQ(size.height, 50);
+  for (auto [x, y] : {std::pair{0, 0}, std::pair{99, 49}, std::pair{50, 25}}) {
+    const Pixel p = support::read_pixel(out / "p_modificated.png", x, y);
+    EXPECT_EQ(p.r, 10 + x);
+    EXPECT_EQ(p.g, 20 + y);
+  }
+}
+
+TEST_F(SaveAll, ExtendImagesAreReleasedBetweenFiles) {
+  for (const char* name : {"a.png", "b.png", "c.png"}) support::write_solid(files / name, 10, 10, Pixel{});
+  scan(files.path());
+  click(editor->extend_frame->checkbutton);
+  paste_text(editor->extend_modificator->extend_width_entry, "14");
+  // A key release stores the typed size, as typing does.
+  interp.call({"event", "generate", editor->extend_modificator->extend_width_entry.path(),
+               "<KeyRelease>", "-keysym", "4"});
+  // Count the live images at every progress redraw.
+  std::vector<std::size_t> alive;
+  tk::Command probe(interp, [&](const tk::Args&) {
+    alive.push_back(magick::live_objects());
+    return tk::Obj();
+  });
+  interp.call({"trace", "add", "execution", "update", "leave", probe.name()});
+  std::vector<std::string> written = save_names();
+  EXPECT_EQ(written.size(), 3u);
+  for (const std::string& name : written) EXPECT_EQ(support::read_size(out / name).width, 14);
+  ASSERT_GE(alive.size(), 4u);
+  // At each file's start at most the previous file's extended image is alive.
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_LE(alive[i], 1u) << i;
+  EXPECT_EQ(magick::live_objects(), 0u);
+  interp.call({"trace", "remove", "execution", "update", "leave", probe.name()});
+}
+
+}  // namespace

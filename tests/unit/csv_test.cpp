@@ -1,0 +1,140 @@
+// CSV records are quoted as RFC 4180 asks, and files are replaced whole or not at all.
+#include "ui/csv.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_all(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> entries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Reads RFC 4180 text back into records, so that written files can be checked field by field.
+std::vector<std::vector<std::string>> parse_csv(const std::string& text) {
+  std::vector<std::vector<std::string>> records;
+  std::vector<std::string> record;
+  std::string field;
+  bool quoted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+        field += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        field += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      record.push_back(std::move(field));
+      field.clear();
+    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      record.push_back(std::move(field));
+      field.clear();
+      records.push_back(std::move(record));
+      record.clear();
+      ++i;
+    } else {
+      field += c;
+    }
+  }
+  return records;
+}
+
+TEST(Csv, QuotesOnlyWhatNeedsIt) {
+  struct Case {
+    std::vector<std::string> fields;
+    std::string record;
+  } cases[] = {
+      {{"a", "b"}, "a,b\r\n"},
+      {{""}, "\r\n"},
+      {{"", ""}, ",\r\n"},
+      {{"a,b"}, "\"a,b\"\r\n"},
+      {{"say \"hi\""}, "\"say \"\"hi\"\"\"\r\n"},
+      {{"line\nbreak", "cr\rhere"}, "\"line\nbreak\",\"cr\rhere\"\r\n"},
+      {{" blank ", "Café 日本"}, " blank ,Café 日本\r\n"},
+      {{"[exit 3].png", "$env(HOME) {x}%d\\"}, "[exit 3].png,$env(HOME) {x}%d\\\r\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ui::csv_record(c.fields), c.record);
+}
+
+TEST(Csv, ExportReadsBack) {
+  support::TempDir dir;
+  const std::vector<std::string> header = {"File Name", "Size"};
+  const std::vector<std::vector<std::string>> rows = {
+      {"a,b.png", "1.0 KB"},
+      {"\"quoted\".jpg", "2.0 KB"},
+      {"two\r\nlines.webp", ""},
+      {"Größe ñ.png", std::string("\xC9\xFF", 2)},  // bytes that are not UTF-8 stay as they are
+  };
+  fs::path target = dir / "out.csv";
+  ui::write_csv(target, header, rows);
+  std::vector<std::vector<std::string>> expected = {header};
+  expected.insert(expected.end(), rows.begin(), rows.end());
+  EXPECT_EQ(parse_csv(read_all(target)), expected);
+  EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"out.csv"});
+}
+
+TEST(Csv, ReplacesAnExistingFileAndKeepsItsMode) {
+  support::TempDir dir;
+  fs::path target = dir / "out,\"file\" [1].csv";
+  {
+    std::ofstream old(target, std::ios::binary);
+    old << "old content that is longer than the new one\r\n";
+  }
+  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+  ui::write_csv(target, {"h"}, {{"new"}});
+  EXPECT_EQ(read_all(target), "h\r\nnew\r\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(entries(dir.path()), std::vector<std::string>{target.filename().string()});
+}
+
+TEST(Csv, FailureLeavesTargetIntactAndNoTemporaryFile) {
+  support::TempDir dir;
+  // A folder in the target's place cannot be replaced by a file.
+  fs::path target = dir / "taken.csv";
+  fs::create_directory(target);
+  {
+    std::ofstream keep(target / "inside.txt");
+    keep << "keep";
+  }
+  EXPECT_THROW(ui::write_csv(target, {"h"}, {{"x"}}), std::system_error);
+  EXPECT_TRUE(fs::is_directory(target));
+  EXPECT_EQ(read_all(target / "inside.txt"), "keep");
+  EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"taken.csv"});
+
+  // A missing folder fails before anything is written.
+  EXPECT_THROW(ui::write_csv(dir / "missing" / "x.csv", {"h"}, {}), std::system_error);
+  EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"taken.csv"});
+}
+
+}  // namespace
