@@ -113,7 +113,11 @@ bool valid_utf8(const std::string& text) {
   std::size_t i = 0;
   while (i < text.size()) {
     const auto c = static_cast<unsigned char>(text[i]);
-    const int more = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+    const int more = c < 0x80         ? 0
+                     : (c >> 5) == 6  ? 1
+                     : (c >> 4) == 14 ? 2
+                     : (c >> 3) == 30 ? 3
+                                      : -1;
     if (more < 0 || i + static_cast<std::size_t>(more) >= text.size()) return false;
     for (std::size_t k = 1; k <= static_cast<std::size_t>(more); ++k) {
       if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return false;

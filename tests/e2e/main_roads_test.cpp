@@ -114,8 +114,7 @@ TEST_F(MainRoad, PlainReEncode) {
   for (const std::string& name : support::listing(src.path())) {
     const Size size = support::read_size(src / name);
     expected.push_back({name, std::to_string(size.width) + " x " + std::to_string(size.height),
-                        support::read_format(src / name),
-                        size_text(fs::file_size(src / name))});
+                        support::read_format(src / name), size_text(fs::file_size(src / name))});
   }
   EXPECT_EQ(app->rows(), expected);
   // The first listed image is previewed, and its full size fills the resize fields.
@@ -185,8 +184,7 @@ TEST_P(CropByGravity, CutsTheWindowAtItsPlace) {
   const fs::path result = out / "grid_modificated.png";
   EXPECT_EQ(support::read_size(result), (Size{40, 30}));
   for (auto [x, y] : {std::pair{0, 0}, {39, 29}, {13, 7}}) {
-    EXPECT_EQ(support::read_pixel(result, x, y),
-              pattern(GetParam().left + x, GetParam().top + y));
+    EXPECT_EQ(support::read_pixel(result, x, y), pattern(GetParam().left + x, GetParam().top + y));
   }
 }
 

@@ -51,9 +51,7 @@ INSTANTIATE_TEST_SUITE_P(Startup, MissingResourceTest,
 TEST(Startup, UnreadableIconEndsWithStatusOne) {
   support::TempDir work;
   support::put_resources(work.path(), Resources::kInfoOnly);
-  {
-    std::ofstream(work / "appicon_icon.ico") << "not an icon";
-  }
+  { std::ofstream(work / "appicon_icon.ico") << "not an icon"; }
   App app(work.path(), FERROWYN_BINARY);
   EXPECT_FALSE(app.wait_ready());
   EXPECT_EQ(app.wait_exit(), 1);

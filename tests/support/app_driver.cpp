@@ -373,9 +373,7 @@ std::vector<std::vector<std::string>> App::rows() {
   return out;
 }
 
-std::string App::status_text() {
-  return send({send({"::e2e::preview_label"}), "cget", "-text"});
-}
+std::string App::status_text() { return send({send({"::e2e::preview_label"}), "cget", "-text"}); }
 
 bool App::preview_shown() {
   return !send({send({"::e2e::preview_label"}), "cget", "-image"}).empty();

@@ -4,13 +4,12 @@
 #include <optional>
 
 #include "app/modifiers/numbers.h"
+#include "app/modifiers/panel_layout.h"
 #include "ui/style.h"
 
 namespace ferrowyn {
 
 namespace {
-
-constexpr const char* kGrey = "#7c7b7b";
 
 // The crop window's placements, a three-by-three grid read row by row from the top left.
 tk::Obj gravity_names() {
@@ -18,14 +17,6 @@ tk::Obj gravity_names() {
                         "south", "south_east"});
 }
 
-tk::Options numeric_field(const std::string& vcmd, bool disabled) {
-  tk::Options options = {
-      "-width", 10, "-validate", "key", "-validatecommand", tk::Obj::list({vcmd, "%S"})};
-  if (disabled) options.insert(options.end(), {"-state", "disabled"});
-  return options;
-}
-
-const tk::Options kRowWidget = {"-side", "left", "-padx", 5, "-pady", 5};
 
 }  // namespace
 
@@ -55,21 +46,21 @@ Corp::Corp(tk::Widget& parent, const tk::Options& options)
         1});
 
   corp_frame.pack({"-padx", 5, "-pady", 0, "-fill", "x", "-side", "top"});
-  corp_width_label.pack(kRowWidget);
-  corp_width_entry.pack(kRowWidget);
+  corp_width_label.pack(row_widget());
+  corp_width_entry.pack(row_widget());
   corp_width_entry.bind("<KeyRelease>", [this](const tk::Args&) { change_width(); });
-  corp_height_label.pack(kRowWidget);
-  corp_height_entry.pack(kRowWidget);
+  corp_height_label.pack(row_widget());
+  corp_height_entry.pack(row_widget());
   corp_height_entry.bind("<KeyRelease>", [this](const tk::Args&) { change_height(); });
   gravity_label.pack({"-side", "left", "-padx", tk::Obj::list({25, 5}), "-pady", 5});
-  gravity_entry.pack(kRowWidget);
+  gravity_entry.pack(row_widget());
   gravity_entry.set("center");
 
   sides_frame.pack({"-padx", 5, "-pady", tk::Obj::list({20, 0}), "-fill", "x", "-side", "top"});
   for (tk::Widget* widget : std::initializer_list<tk::Widget*>{
            &corp_left_label, &corp_left_entry, &corp_right_label, &corp_right_entry,
            &corp_top_label, &corp_top_entry, &corp_bottom_label, &corp_bottom_entry}) {
-    widget->pack(kRowWidget);
+    widget->pack(row_widget());
   }
   ui::set_style(corp_direction_checkbox, "square-toggle");
   corp_direction_checkbox.set_command([this] { use_sides(); });

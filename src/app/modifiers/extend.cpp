@@ -4,22 +4,13 @@
 
 #include "app/modifiers/extend_operation.h"
 #include "app/modifiers/numbers.h"
+#include "app/modifiers/panel_layout.h"
 #include "ui/style.h"
 
 namespace ferrowyn {
 
 namespace {
 
-constexpr const char* kGrey = "#7c7b7b";
-
-const tk::Options kRowWidget = {"-side", "left", "-padx", 5, "-pady", 5};
-
-tk::Options size_field(const std::string& vcmd, bool disabled) {
-  tk::Options options = {
-      "-width", 10, "-validate", "key", "-validatecommand", tk::Obj::list({vcmd, "%S"})};
-  if (disabled) options.insert(options.end(), {"-state", "disabled"});
-  return options;
-}
 
 tk::Options color_field(const std::string& vcmd_for_color) {
   return {"-width",           4,
@@ -39,9 +30,9 @@ Extend::Extend(tk::Widget& parent, const tk::Options& options)
       vcmd(own_command(
           [](const tk::Args& args) { return tk::Obj(validate_entry(arg(args, 0)) ? 1 : 0); })),
       extend_width_label(dimension_frame, {"-text", "Width: "}),
-      extend_width_entry(dimension_frame, size_field(vcmd, false)),
+      extend_width_entry(dimension_frame, numeric_field(vcmd, false)),
       extend_height_label(dimension_frame, {"-text", "Height: ", "-foreground", kGrey}),
-      extend_height_entry(dimension_frame, size_field(vcmd, true)),
+      extend_height_entry(dimension_frame, numeric_field(vcmd, true)),
       side_label(dimension_frame, {"-text", "Side: "}),
       extend_side_entry(dimension_frame,
                         {"-width", 10, "-values", tk::Obj::list({"width", "height", "both"})}),
@@ -62,14 +53,14 @@ Extend::Extend(tk::Widget& parent, const tk::Options& options)
         1});
 
   dimension_frame.pack({"-side", "top", "-padx", 5, "-pady", 0, "-fill", "x"});
-  extend_width_label.pack(kRowWidget);
-  extend_width_entry.pack(kRowWidget);
+  extend_width_label.pack(row_widget());
+  extend_width_entry.pack(row_widget());
   extend_width_entry.bind("<KeyRelease>", [this](const tk::Args&) { change_width(); });
-  extend_height_label.pack(kRowWidget);
-  extend_height_entry.pack(kRowWidget);
+  extend_height_label.pack(row_widget());
+  extend_height_entry.pack(row_widget());
   extend_height_entry.bind("<KeyRelease>", [this](const tk::Args&) { change_height(); });
   side_label.pack({"-side", "left", "-padx", tk::Obj::list({25, 5}), "-pady", 5});
-  extend_side_entry.pack(kRowWidget);
+  extend_side_entry.pack(row_widget());
   extend_side_entry.set("width");
   extend_side_entry.bind("<<ComboboxSelected>>",
                          [this](const tk::Args&) { extend_dimension_toggler(); });
@@ -86,7 +77,7 @@ Extend::Extend(tk::Widget& parent, const tk::Options& options)
                           Channel{blue_label, blue_entry}}) {
     const tk::Obj padx = &channel.label == &red_label ? tk::Obj::list({30, 5}) : tk::Obj(5);
     channel.label.pack({"-side", "left", "-padx", padx, "-pady", 5});
-    channel.entry.pack(kRowWidget);
+    channel.entry.pack(row_widget());
     // Filled while still enabled: a disabled entry takes no text.
     channel.entry.insert("end", "0");
     channel.entry.state("disabled");

@@ -4,20 +4,13 @@
 #include <stdexcept>
 
 #include "app/modifiers/numbers.h"
+#include "app/modifiers/panel_layout.h"
 #include "ui/style.h"
 
 namespace ferrowyn {
 
 namespace {
 
-constexpr const char* kGrey = "#7c7b7b";
-
-tk::Options numeric_field(const std::string& vcmd) {
-  return {"-width", 10, "-validate", "key", "-validatecommand", tk::Obj::list({vcmd, "%S"})};
-}
-
-const tk::Options kRowWidget = {"-side", "left", "-padx", 5, "-pady", 5};
-const tk::Options kSwitch = {"-side", "left", "-padx", 15};
 
 }  // namespace
 
@@ -45,20 +38,20 @@ Resize::Resize(tk::Widget& parent, const tk::Options& options)
     resize_percent(args.empty() ? "" : args.back().str());
     return tk::Obj();
   });
-  resize_percent_scale.pack(kRowWidget);
-  resize_percent_label.pack(kRowWidget);
+  resize_percent_scale.pack(row_widget());
+  resize_percent_label.pack(row_widget());
   ui::set_style(percent_checkbox, "square-toggle");
   percent_checkbox.set_command([this] { use_percent(); });
-  percent_checkbox.pack(kSwitch);
+  percent_checkbox.pack(switch_packing());
 
-  resize_width_label.pack(kRowWidget);
-  resize_width_entry.pack(kRowWidget);
+  resize_width_label.pack(row_widget());
+  resize_width_entry.pack(row_widget());
   resize_width_entry.bind("<KeyRelease>", [this](const tk::Args&) { change_width(); });
-  resize_height_label.pack(kRowWidget);
-  resize_height_entry.pack(kRowWidget);
+  resize_height_label.pack(row_widget());
+  resize_height_entry.pack(row_widget());
   resize_height_entry.bind("<KeyRelease>", [this](const tk::Args&) { change_height(); });
   ui::set_style(aspect_ratio_checkbox, "square-toggle");
-  aspect_ratio_checkbox.pack(kSwitch);
+  aspect_ratio_checkbox.pack(switch_packing());
 }
 
 bool Resize::validate_entry(std::string_view text) { return is_digits(text); }

@@ -1,0 +1,28 @@
+#pragma once
+// What the three panels share of their look: the numeric field, the grey of a field that does
+// not apply, and the packing of a row's widgets.
+
+#include <string>
+
+#include "tk/widget.h"
+
+namespace ferrowyn {
+
+// The foreground of a label whose field does not apply.
+inline constexpr const char* kGrey = "#7c7b7b";
+
+// Creation options of a numeric field: 10 characters wide, every edit checked by the panel's
+// one validation command `vcmd` with the inserted or deleted text (%S).
+inline tk::Options numeric_field(const std::string& vcmd, bool disabled = false) {
+  tk::Options options = {
+      "-width", 10, "-validate", "key", "-validatecommand", tk::Obj::list({vcmd, "%S"})};
+  if (disabled) options.insert(options.end(), {"-state", "disabled"});
+  return options;
+}
+
+// Packing of a widget in a panel row, and of a panel's own switch. Made on each use: Tcl
+// values must not outlive the library, as static ones would.
+inline tk::Options row_widget() { return {"-side", "left", "-padx", 5, "-pady", 5}; }
+inline tk::Options switch_packing() { return {"-side", "left", "-padx", 15}; }
+
+}  // namespace ferrowyn
