@@ -120,16 +120,15 @@ ImageEditor::ImageEditor(tk::Root& root_window, Settings settings)
   columns[3].text = "Size";
   columns[3].anchor = "center";
   columns[3].width = 180;
-  image_list = std::make_unique<ui::TableView>(*image_list_box, columns,
-                                               std::vector<std::vector<std::string>>{}, true,
-                                               "primary");
+  image_list = std::make_unique<ui::TableView>(
+      *image_list_box, columns, std::vector<std::vector<std::string>>{}, true, "primary");
   image_list->pack({"-padx", 20, "-pady", 20, "-fill", "both", "-expand", 1});
-  image_list->view().bind("<<TreeviewSelect>>", [this](const tk::Args&) { change_image_preview(); });
+  image_list->view().bind("<<TreeviewSelect>>",
+                          [this](const tk::Args&) { change_image_preview(); });
 
   general_box = std::make_unique<tk::LabelFrame>(*left_frame, tk::Options{"-text", "General"});
   ui::set_style(*general_box, "info");
-  general_box->pack(
-      {"-padx", pair(20, 20), "-pady", pair(20, 20), "-ipady", 30, "-fill", "x"});
+  general_box->pack({"-padx", pair(20, 20), "-pady", pair(20, 20), "-ipady", 30, "-fill", "x"});
   open_button = std::make_unique<tk::Button>(*general_box, tk::Options{"-text", "Select Folder"});
   open_button->set_command([this] { select_folder(); });
   ui::set_style(*open_button, "primary");
@@ -138,7 +137,8 @@ ImageEditor::ImageEditor(tk::Root& root_window, Settings settings)
   folder_label->pack({"-side", "left", "-padx", pair(30, 0)});
   folder_entry = std::make_unique<tk::Label>(*general_box, tk::Options{"-text", "", "-width", 30});
   folder_entry->pack({"-side", "left", "-padx", 5, "-fill", "x", "-expand", 1});
-  info_icon = std::make_unique<tk::Label>(*general_box, tk::Options{"-text", "", "-cursor", "hand2"});
+  info_icon =
+      std::make_unique<tk::Label>(*general_box, tk::Options{"-text", "", "-cursor", "hand2"});
   info_icon->pack({"-side", "right", "-padx", pair(20, 20)});
   icon = ui::make_photo(interp, magick::load_full(resource_path("info.png")));
   info_icon->configure({"-image", icon->name(), "-text", "", "-justify", "center"});
@@ -201,7 +201,8 @@ void ImageEditor::select_folder() {
   // List first, so that a folder that cannot be listed changes nothing else.
   std::vector<std::filesystem::path> found;
   const std::filesystem::path folder(*folder_path);
-  for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder)) {
+  for (const std::filesystem::directory_entry& entry :
+       std::filesystem::directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
     if (is_image_name(name)) found.push_back(folder / entry.path().filename());
   }
@@ -296,9 +297,9 @@ void ImageEditor::save_all_images() {
   std::size_t idx = 0;
   for (const std::filesystem::path& original_path : image_files) {
     ++idx;
-    show_status("processing of " + std::to_string(idx) + " / " + std::to_string(files_count) +
-                    " ...",
-                true);
+    show_status(
+        "processing of " + std::to_string(idx) + " / " + std::to_string(files_count) + " ...",
+        true);
     interp.update_idletasks();
 
     magick::WandImage wand_img = magick::WandImage::open(original_path);
@@ -328,9 +329,8 @@ void ImageEditor::save_all_images() {
 
 void ImageEditor::open_modal() {
   // Dialogs already closed leave only their shells behind; drop those first.
-  std::erase_if(dialogs_, [](const std::unique_ptr<About>& dialog) {
-    return !dialog->toplevel->exists();
-  });
+  std::erase_if(dialogs_,
+                [](const std::unique_ptr<About>& dialog) { return !dialog->toplevel->exists(); });
   auto dialog = std::make_unique<About>();
   tk::Toplevel& toplevel = *(dialog->toplevel = std::make_unique<tk::Toplevel>(*main_frame));
   root.interp().call({"wm", "title", toplevel.path(), "Info"});
@@ -345,9 +345,9 @@ void ImageEditor::open_modal() {
   dialog->website->set_command(
       [this] { ui::open_address(settings_.website_url, /*new_window=*/true); });
   dialog->website->pack({"-padx", 10, "-pady", pair(0, 10)});
-  dialog->author = std::make_unique<tk::Label>(
-      box, tk::Options{"-text", "Made by the Ferrowyn developers",
-                       "-font", Obj::list({"", 14, "italic"})});
+  dialog->author =
+      std::make_unique<tk::Label>(box, tk::Options{"-text", "Made by the Ferrowyn developers",
+                                                   "-font", Obj::list({"", 14, "italic"})});
   dialog->author->pack({"-padx", 10, "-pady", 10});
   dialog->version = std::make_unique<tk::Label>(box, tk::Options{"-text", "version: 1.0.0"});
   dialog->version->pack({"-padx", 10, "-pady", 10});
@@ -356,9 +356,9 @@ void ImageEditor::open_modal() {
                        "Copyright (c) 2026 the Ferrowyn developers. All rights reserved.\n"
                        "Released under the MIT License."});
   dialog->licence->pack({"-padx", 10, "-pady", pair(5, 10)});
-  dialog->feedback = std::make_unique<tk::Label>(
-      box, tk::Options{"-text", "Send a feedback", "-cursor", "hand2",
-                       "-font", Obj::list({"", 12, "underline"})});
+  dialog->feedback =
+      std::make_unique<tk::Label>(box, tk::Options{"-text", "Send a feedback", "-cursor", "hand2",
+                                                   "-font", Obj::list({"", 12, "underline"})});
   dialog->feedback->pack({"-padx", 10, "-pady", 10});
   dialog->feedback->bind("<Button-1>", [this](const tk::Args&) {
     ui::open_address("mailto:" + settings_.feedback_address);
@@ -366,8 +366,9 @@ void ImageEditor::open_modal() {
   dialog->close_button =
       std::make_unique<tk::Button>(box, tk::Options{"-text", "Ok", "-width", 10});
   const std::string toplevel_path = toplevel.path();
-  dialog->close_button->set_command(
-      [&interp = root.interp(), toplevel_path] { interp.call({"destroy", toplevel_path}); });
+  dialog->close_button->set_command([&interp = root.interp(), toplevel_path] {
+    interp.call({"destroy", toplevel_path});
+  });
   dialog->close_button->pack({"-padx", 10, "-pady", pair(30, 10)});
   dialogs_.push_back(std::move(dialog));
 }

@@ -21,11 +21,11 @@ class Obj {
   Obj(const std::string& text) : Obj(std::string_view(text)) {}  // NOLINT
   Obj(const char* text) : Obj(std::string_view(text)) {}         // NOLINT
   // Whole numbers and reals become Tcl numbers.
-  Obj(int value);           // NOLINT
-  Obj(long value);          // NOLINT
-  Obj(long long value);     // NOLINT
+  Obj(int value);                                              // NOLINT
+  Obj(long value);                                             // NOLINT
+  Obj(long long value);                                        // NOLINT
   Obj(unsigned value) : Obj(static_cast<long long>(value)) {}  // NOLINT
-  Obj(double value);        // NOLINT
+  Obj(double value);                                           // NOLINT
   // Takes a new reference to an existing value (may be null: the empty string).
   explicit Obj(Tcl_Obj* value);
   Obj(const Obj& other);

@@ -7,7 +7,8 @@
 namespace tk {
 
 Photo::Photo(Interp& interp) : interp_(interp) {
-  name_ = interp_.call({"image", "create", "photo", interp_.unique_name("::ferrowyn::photo")}).str();
+  name_ =
+      interp_.call({"image", "create", "photo", interp_.unique_name("::ferrowyn::photo")}).str();
 }
 
 Photo::~Photo() {

@@ -149,8 +149,7 @@ class Scrollbar : public Widget {
 class Toplevel : public Widget {
  public:
   Toplevel(Widget& parent, const Options& options = {}) : Widget(parent, "toplevel", options) {}
-  Toplevel(Toplevel& parent, const Options& options = {})
-      : Widget(parent, "toplevel", options) {}
+  Toplevel(Toplevel& parent, const Options& options = {}) : Widget(parent, "toplevel", options) {}
 };
 
 class Menu : public Widget {

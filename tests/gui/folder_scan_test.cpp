@@ -3,8 +3,8 @@
 
 #include <fstream>
 
-#include "support/editor_fixture.h"
 #include "app/naming.h"
+#include "support/editor_fixture.h"
 #include "support/image_factory.h"
 
 namespace {
@@ -68,8 +68,7 @@ TEST_F(FolderScan, FormatComesFromTheContentAndSizeTextsRound) {
   scan(files.path());
   ASSERT_EQ(shown_rows().size(), 1u);
   EXPECT_EQ(shown_rows()[0][2], "JPEG");
-  EXPECT_EQ(shown_rows()[0][3],
-            ferrowyn::size_text(std::filesystem::file_size(files / "x.png")));
+  EXPECT_EQ(shown_rows()[0][3], ferrowyn::size_text(std::filesystem::file_size(files / "x.png")));
 }
 
 TEST_F(FolderScan, FolderWithoutImagesEmptiesTheTableAndKeepsTheResizeFields) {
@@ -183,8 +182,8 @@ TEST_F(FolderScan, CancelKeepsTheScanAndRescanningRebuildsIt) {
 
 TEST_F(FolderScan, AwkwardNamesAreListedAndPreviewedExactly) {
   build();
-  const std::vector<std::string> names = {"[exit 3].png", "$env(HOME) {x}.png", "back\\slash.png",
-                                          "50% %d.png",   "two  blanks .png",   "Café Größe.png",
+  const std::vector<std::string> names = {"[exit 3].png",   "$env(HOME) {x}.png", "back\\slash.png",
+                                          "50% %d.png",     "two  blanks .png",   "Café Größe.png",
                                           "semi;colon~.png"};
   long long size = 10;
   for (const std::string& name : names) {

@@ -25,8 +25,8 @@ TEST_F(MainWindow, StartsWithItsDefaults) {
   EXPECT_TRUE(e.image_files.empty());
   EXPECT_FALSE(e.folder_path.has_value());
   std::vector<std::string> titles;
-  for (ferrowyn::ModificatorFrame* box : {e.resize_frame.get(), e.corp_frame.get(),
-                                          e.extend_frame.get()}) {
+  for (ferrowyn::ModificatorFrame* box :
+       {e.resize_frame.get(), e.corp_frame.get(), e.extend_frame.get()}) {
     titles.push_back(box->cget("-text").str());
   }
   EXPECT_EQ(titles, (std::vector<std::string>{"Resize", "Crop", "Extend"}));

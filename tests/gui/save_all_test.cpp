@@ -3,9 +3,9 @@
 
 #include <fstream>
 
+#include "app/naming.h"
 #include "magick/library.h"
 #include "support/editor_fixture.h"
-#include "app/naming.h"
 #include "support/image_factory.h"
 
 namespace {
@@ -76,8 +76,7 @@ TEST_F(SaveAll, ThreeFilesShowProgressThroughRedrawsAndAreReencoded) {
     return tk::Obj();
   });
   interp.call({"trace", "add", "execution", "update", "leave", probe.name()});
-  EXPECT_EQ(save_names(), (std::vector<std::string>{"one_modificated.png",
-                                                    "three_modificated.webp",
+  EXPECT_EQ(save_names(), (std::vector<std::string>{"one_modificated.png", "three_modificated.webp",
                                                     "two_modificated.JPG"}));
   interp.call({"trace", "remove", "execution", "update", "leave", probe.name()});
   // The cleared preview, then one progress text per file, each drawn by a forced redraw.
@@ -105,8 +104,10 @@ TEST_F(SaveAll, OutputNamesFollowSuffixSafeNameAndFormat) {
     const char* written_format;
   };
   const Case cases[] = {
-      {"Café au lait.JPG", "_modificated", true, "ORIGINAL", "Cafe_au_lait_modificated.JPG", "JPEG"},
-      {"Café au lait.JPG", "_modificated", false, "ORIGINAL", "Café au lait_modificated.JPG", "JPEG"},
+      {"Café au lait.JPG", "_modificated", true, "ORIGINAL", "Cafe_au_lait_modificated.JPG",
+       "JPEG"},
+      {"Café au lait.JPG", "_modificated", false, "ORIGINAL", "Café au lait_modificated.JPG",
+       "JPEG"},
       {"a.png", " mit Größe", true, "ORIGINAL", "a_mit_Große.png", "PNG"},
       {"photo.JPG", "_modificated", true, "PNG", "photo_modificated.png", "PNG"},
       {"photo.png", "_modificated", true, "JPEG", "photo_modificated.jpeg", "JPEG"},
@@ -191,8 +192,8 @@ TEST_F(SaveAll, FailuresEndTheRunAtTheFailingFile) {
   const std::filesystem::path second = editor->image_files.back();
   std::filesystem::remove(second);
   std::vector<std::string> written = save_names();
-  EXPECT_EQ(written, std::vector<std::string>{
-                         ferrowyn::split_extension(first).base_name + "_modificated.png"});
+  EXPECT_EQ(written, std::vector<std::string>{ferrowyn::split_extension(first).base_name +
+                                              "_modificated.png"});
   EXPECT_EQ(status_text(), "processing of 2 / 2 ...");
   EXPECT_EQ(errors().size(), 3u);
   EXPECT_EQ(magick::live_objects(), 0u);
@@ -221,7 +222,8 @@ TEST_F(SaveAll, CropBySidesKeepsTheRectangle) {
 }
 
 TEST_F(SaveAll, ExtendImagesAreReleasedBetweenFiles) {
-  for (const char* name : {"a.png", "b.png", "c.png"}) support::write_solid(files / name, 10, 10, Pixel{});
+  for (const char* name : {"a.png", "b.png", "c.png"})
+    support::write_solid(files / name, 10, 10, Pixel{});
   scan(files.path());
   click(editor->extend_frame->checkbutton);
   paste_text(editor->extend_modificator->extend_width_entry, "14");

@@ -12,18 +12,9 @@
 namespace {
 
 const std::vector<std::string> kAwkward = {
-    "",
-    "two words",
-    "[exit 3].png",
-    "$env(HOME) {x}.png",
-    "a\\b\\",
-    "{unbalanced",
-    "50% %d %W",
-    "~user/file",
-    "semi;colon",
-    "Café Größe ñ 日本",
-    "\"quoted\"",
-    "line\nbreak\ttab",
+    "",           "two words",         "[exit 3].png", "$env(HOME) {x}.png",
+    "a\\b\\",     "{unbalanced",       "50% %d %W",    "~user/file",
+    "semi;colon", "Café Größe ñ 日本", "\"quoted\"",   "line\nbreak\ttab",
 };
 
 TEST(TkBinding, TextsRoundTripThroughCallsWidgetsAndCallbacks) {
@@ -57,9 +48,11 @@ TEST(TkBinding, BindingSubstitutesPercentCodesAsSingleWords) {
   tk::Root root(interp);
   tk::Frame frame(root);
   std::vector<std::string> got;
-  frame.bind("<<Probe>>", [&](const tk::Args& args) {
-    for (const tk::Obj& arg : args) got.push_back(arg.str());
-  }, {"%d", "%W"});
+  frame.bind("<<Probe>>",
+             [&](const tk::Args& args) {
+               for (const tk::Obj& arg : args) got.push_back(arg.str());
+             },
+             {"%d", "%W"});
   for (const std::string& text : kAwkward) {
     got.clear();
     interp.call({"event", "generate", frame.path(), "<<Probe>>", "-data", text});
@@ -110,7 +103,8 @@ TEST(TkBinding, PhotoTakesRgbaPixels) {
   photo.put_rgba(2, 1, pixels);
   EXPECT_EQ(photo.width(), 2);
   EXPECT_EQ(photo.height(), 1);
-  EXPECT_EQ(interp.call({"lrange", interp.call({photo.name(), "get", 1, 0}), 0, 2}).str(), "0 0 255");
+  EXPECT_EQ(interp.call({"lrange", interp.call({photo.name(), "get", 1, 0}), 0, 2}).str(),
+            "0 0 255");
   EXPECT_THROW(photo.put_rgba(-1, 1, pixels), tk::Error);
 }
 

@@ -228,6 +228,11 @@ bool App::wait_ready(std::chrono::milliseconds limit) {
       const std::string name = candidate.str();
       if (name.rfind("ferrowyn", 0) != 0) continue;
       const Reply reply = send_to(name, tk::Obj("pid"));
+      // Tk refuses `send` on a display without access control; waiting would not change that.
+      if (!reply.ok && reply.text.find("insecure") != std::string::npos) {
+        throw tk::Error(reply.text +
+                        " (start the display with an authorization file, or `xhost -`)");
+      }
       if (reply.ok && reply.text == own_pid) {
         name_ = name;
         break;

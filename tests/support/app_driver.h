@@ -48,7 +48,7 @@ class App {
 
   // Waits until the program's Tk application answers and its window is built, then installs the
   // test's helper procedures in it (among them the stand-in folder chooser). False when the
-  // program ends, or `limit` passes, first.
+  // program ends, or `limit` passes, first. Throws tk::Error when the display refuses `send`.
   bool wait_ready(std::chrono::milliseconds limit = std::chrono::seconds(30));
   // Waits for the program to end and gives its exit status (128 + the signal when a signal
   // ended it); nothing when it is still running after `limit`.

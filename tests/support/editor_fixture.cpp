@@ -31,7 +31,8 @@ EditorFixture::~EditorFixture() {
 }
 
 void EditorFixture::build(int width, int height) {
-  interp.call({"wm", "geometry", ".", std::to_string(width) + "x" + std::to_string(height) + "+0+0"});
+  interp.call(
+      {"wm", "geometry", ".", std::to_string(width) + "x" + std::to_string(height) + "+0+0"});
   interp.update();
   editor = std::make_unique<ferrowyn::ImageEditor>(*root);
   pump();

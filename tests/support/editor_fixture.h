@@ -52,8 +52,8 @@ class EditorFixture : public ::testing::Test {
   // Presses "Save All", answering its chooser with `folder` (a cancel when empty).
   void save_to(const std::filesystem::path& folder);
 
-  TempDir work;        // working folder with the resources
-  TempDir files;       // for the test's images
+  TempDir work;   // working folder with the resources
+  TempDir files;  // for the test's images
   std::filesystem::path old_cwd;
   tk::Interp interp;
   std::optional<ui::Theme> theme;

@@ -1,7 +1,7 @@
 // Output names, safe names, the table's size texts and the name test of the folder scan.
-#include <gtest/gtest.h>
-
 #include "app/naming.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -17,10 +17,14 @@ TEST(Naming, SplitExtension) {
     const char* extension;
   };
   const Case cases[] = {
-      {"photo.JPG", "photo", ".JPG"},     {"archive.tar.png", "archive.tar", ".png"},
-      {".png", ".png", ""},               {"..png", "..png", ""},
-      {"noext", "noext", ""},             {"Café au lait.JPG", "Café au lait", ".JPG"},
-      {"trailing.", "trailing", "."},     {"a..b", "a.", ".b"},
+      {"photo.JPG", "photo", ".JPG"},
+      {"archive.tar.png", "archive.tar", ".png"},
+      {".png", ".png", ""},
+      {"..png", "..png", ""},
+      {"noext", "noext", ""},
+      {"Café au lait.JPG", "Café au lait", ".JPG"},
+      {"trailing.", "trailing", "."},
+      {"a..b", "a.", ".b"},
       {"[x] 50%.webp", "[x] 50%", ".webp"},
   };
   for (const Case& c : cases) {
@@ -56,10 +60,10 @@ TEST(Naming, SizeTexts) {
     const char* text;
   };
   const Case cases[] = {
-      {0, "0.0 KB"},          {5, "0.0 KB"},          {6, "0.01 KB"},
-      {128, "0.12 KB"},       {384, "0.38 KB"},       {1536, "1.5 KB"},
-      {2048, "2.0 KB"},       {12650, "12.35 KB"},    {1048576, "1024.0 KB"},
-      {640, "0.62 KB"},       {1023, "1.0 KB"},       {10240000000000ULL, "10000000000.0 KB"},
+      {0, "0.0 KB"},    {5, "0.0 KB"},       {6, "0.01 KB"},
+      {128, "0.12 KB"}, {384, "0.38 KB"},    {1536, "1.5 KB"},
+      {2048, "2.0 KB"}, {12650, "12.35 KB"}, {1048576, "1024.0 KB"},
+      {640, "0.62 KB"}, {1023, "1.0 KB"},    {10240000000000ULL, "10000000000.0 KB"},
   };
   for (const Case& c : cases) EXPECT_EQ(size_text(c.bytes), c.text) << c.bytes;
 }

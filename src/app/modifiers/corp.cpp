@@ -17,7 +17,6 @@ tk::Obj gravity_names() {
                         "south", "south_east"});
 }
 
-
 }  // namespace
 
 Corp::Corp(tk::Widget& parent, const tk::Options& options)

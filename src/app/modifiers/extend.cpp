@@ -11,7 +11,6 @@ namespace ferrowyn {
 
 namespace {
 
-
 tk::Options color_field(const std::string& vcmd_for_color) {
   return {"-width",           4,
           "-validate",        "key",

@@ -9,11 +9,6 @@
 
 namespace ferrowyn {
 
-namespace {
-
-
-}  // namespace
-
 Resize::Resize(tk::Widget& parent, const tk::Options& options)
     : tk::Frame(parent, options),
       vcmd(own_command([](const tk::Args& args) {
