@@ -64,6 +64,9 @@ Interp::Interp(std::string_view app_name) {
     Tcl_DeleteInterp(interp_);
     throw Error(message);
   }
+  // The program hands file names to Tcl as UTF-8 bytes; Tcl must read and write native names
+  // (the folder chooser's answer) the same way, also when the process runs without a locale.
+  call({"encoding", "system", "utf-8"});
   // An error in an event handler ends that handler; the program opens no dialog for it, so
   // the report goes to standard error and the event loop goes on.
   // Tcl hands background errors to the global `bgerror`, which replaces Tk's dialog one.

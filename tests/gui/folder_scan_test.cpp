@@ -185,12 +185,16 @@ TEST_F(FolderScan, AwkwardNamesAreListedAndPreviewedExactly) {
   const std::vector<std::string> names = {"[exit 3].png",   "$env(HOME) {x}.png", "back\\slash.png",
                                           "50% %d.png",     "two  blanks .png",   "Café Größe.png",
                                           "semi;colon~.png"};
+  // The folder's own name is awkward too, and not ASCII.
+  const std::filesystem::path folder = files / "Fotos Größe [1] $x {y}";
+  std::filesystem::create_directory(folder);
   long long size = 10;
   for (const std::string& name : names) {
-    support::write_solid(files / name, size, size, Pixel{}, "PNG");
+    support::write_solid(folder / name, size, size, Pixel{}, "PNG");
     ++size;
   }
-  scan(files.path());
+  scan(folder);
+  EXPECT_EQ(editor->folder_entry->cget("-text").str(), folder.string());
   std::vector<std::string> shown = names_of(shown_rows());
   std::vector<std::string> sorted_shown = shown, sorted_names = names;
   std::sort(sorted_shown.begin(), sorted_shown.end());
