@@ -126,12 +126,12 @@ void write_photo(const fs::path& path, std::int64_t w, std::int64_t h, std::uint
   }
   magick::start();
   MagickWand* wand = NewMagickWand();
-  const bool ok = MagickConstituteImage(wand, static_cast<std::size_t>(w),
-                                        static_cast<std::size_t>(h), "RGB", CharPixel,
-                                        rgb.data()) != MagickFalse &&
-                  MagickSetImageFormat(wand, "JPEG") != MagickFalse &&
-                  MagickSetImageCompressionQuality(wand, 90) != MagickFalse &&
-                  MagickWriteImage(wand, ("JPEG:" + path.string()).c_str()) != MagickFalse;
+  const bool ok =
+      MagickConstituteImage(wand, static_cast<std::size_t>(w), static_cast<std::size_t>(h), "RGB",
+                            CharPixel, rgb.data()) != MagickFalse &&
+      MagickSetImageFormat(wand, "JPEG") != MagickFalse &&
+      MagickSetImageCompressionQuality(wand, 90) != MagickFalse &&
+      MagickWriteImage(wand, ("JPEG:" + path.string()).c_str()) != MagickFalse;
   DestroyMagickWand(wand);
   if (!ok) throw std::runtime_error("could not write " + path.string());
 }
@@ -155,8 +155,7 @@ int run_program(const std::vector<std::string>& args, const fs::path& output) {
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = 0;
   const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -173,94 +172,125 @@ std::size_t line_count(const fs::path& file) {
   return lines;
 }
 
-// One scan through the button; the first, untimed, one warms the file cache and the table.
-void scan_folder(benchmark::State& state, const fs::path& folder, int count) {
-  Editor& e = editor();
-  e.scan(folder);
-  for (auto _ : state) e.scan(folder);
+// Seconds that `work` takes.
+template <typename Work>
+double seconds(Work&& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n == 0 ? 0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Runs the program's side and its peer in turn, once each per iteration, so that both see the
+// same machine; each side returns the seconds it measured. The counters hold the median of each
+// side in milliseconds (per item when the units are the item counts) and their ratio.
+template <typename Ours, typename Peer>
+void paired(benchmark::State& state, Ours&& ours, Peer&& peer, double ours_units = 1,
+            double peer_units = 1) {
+  std::vector<double> ours_times, peer_times;
+  for (auto _ : state) {
+    ours_times.push_back(ours() / ours_units);
+    peer_times.push_back(peer() / peer_units);
+  }
+  const double a = median(ours_times), b = median(peer_times);
+  state.counters["ours_ms"] = a * 1e3;
+  state.counters["peer_ms"] = b * 1e3;
+  state.counters["ratio"] = b > 0 ? a / b : 0;
+}
+
+// The scan's goals are checked on what the scan left: every image listed and one previewed.
+void check_scan(benchmark::State& state, Editor& e, int count) {
   if (static_cast<int>(e.shown_rows().size()) != count || !e.preview_shown()) {
     state.SkipWithError("the scan did not list every image");
   }
-  state.SetItemsProcessed(state.iterations() * count);
 }
 
-void BM_Scan2000_Program(benchmark::State& state) {
-  scan_folder(state, small_folder(kScanCount), kScanCount);
-}
-
-void BM_Scan2000_IdentifyPing(benchmark::State& state) {
+// The program's scan of 2,000 images against identify -ping of the same files.
+void BM_Scan2000_VsIdentifyPing(benchmark::State& state) {
+  Editor& e = editor();
   const fs::path folder = small_folder(kScanCount);
   std::vector<std::string> args = {"identify", "-ping", "-format", "%w %h %m\n"};
   for (const fs::path& path : files_of(folder)) args.push_back(path.string());
   support::TempDir out;
   const fs::path listing = out / "identify.txt";
+  // Untimed first rounds fill the file cache and load the coders.
+  e.scan(folder);
   run_program(args, listing);
-  for (auto _ : state) {
-    if (run_program(args, listing) != 0) state.SkipWithError("identify failed");
-  }
-  if (line_count(listing) != static_cast<std::size_t>(kScanCount)) {
+  bool identified = true;
+  paired(
+      state, [&] { return seconds([&] { e.scan(folder); }); },
+      [&] { return seconds([&] { identified = run_program(args, listing) == 0 && identified; }); });
+  check_scan(state, e, kScanCount);
+  if (!identified || line_count(listing) != static_cast<std::size_t>(kScanCount)) {
     state.SkipWithError("identify did not list every image");
   }
-  state.SetItemsProcessed(state.iterations() * kScanCount);
 }
 
-void BM_ScanPerImage(benchmark::State& state) {
-  const int count = static_cast<int>(state.range(0));
-  scan_folder(state, small_folder(count), count);
-}
-
-void BM_Preview6000x4000_Program(benchmark::State& state) {
+// The time per image of a scan of 5,000 images against that of a scan of 500.
+void BM_ScanPerImage_5000Vs500(benchmark::State& state) {
   Editor& e = editor();
-  e.scan(preview_folder());
-  for (auto _ : state) {
-    state.PauseTiming();
-    e.click_row("tiny.png");
-    state.ResumeTiming();
-    e.click_row("photo.jpg");
-  }
-  const auto expected = magick::fit_size(kPhotoWidth, kPhotoHeight,
-                                         e.editor->image_preview_box->winfo("width"),
-                                         e.editor->image_preview_box->winfo("height"));
-  if (!e.editor->current_preview_image ||
-      e.editor->current_preview_image->width != expected.first ||
-      e.editor->current_preview_image->height != expected.second) {
-    state.SkipWithError("the photo was not previewed at the fitted size");
-  }
-  state.SetLabel(std::to_string(expected.first) + "x" + std::to_string(expected.second));
+  const fs::path large = small_folder(kLargeScan);
+  const fs::path small = small_folder(kSmallScan);
+  // Each timed scan follows an untimed one of the same folder, so that both clear as many rows
+  // as they add.
+  auto rescan = [&](const fs::path& folder) {
+    e.scan(folder);
+    return seconds([&] { e.scan(folder); });
+  };
+  paired(
+      state, [&] { return rescan(large); }, [&] { return rescan(small); }, kLargeScan, kSmallScan);
+  check_scan(state, e, kSmallScan);
 }
 
-void BM_Preview6000x4000_FullDecode(benchmark::State& state) {
+// The preview of the large photo (a click on its row, after a click on another row) against
+// the same preview from a full-size decode: read whole, shrunk with the loader's filter to the
+// same size, exported as RGBA.
+void BM_Preview6000x4000_VsFullDecode(benchmark::State& state) {
   Editor& e = editor();
   const fs::path photo = preview_folder() / "photo.jpg";
-  const auto [width, height] = magick::fit_size(kPhotoWidth, kPhotoHeight,
-                                                e.editor->image_preview_box->winfo("width"),
-                                                e.editor->image_preview_box->winfo("height"));
+  e.scan(preview_folder());
+  const auto [width, height] =
+      magick::fit_size(kPhotoWidth, kPhotoHeight, e.editor->image_preview_box->winfo("width"),
+                       e.editor->image_preview_box->winfo("height"));
   std::vector<unsigned char> rgba(static_cast<std::size_t>(width * height * 4));
-  for (auto _ : state) {
+  bool decoded = true;
+  auto full_decode = [&] {
     MagickWand* wand = NewMagickWand();
-    const bool ok =
+    decoded =
         MagickReadImage(wand, photo.c_str()) != MagickFalse &&
         MagickResizeImage(wand, static_cast<std::size_t>(width), static_cast<std::size_t>(height),
                           TriangleFilter, 1.0) != MagickFalse &&
         MagickExportImagePixels(wand, 0, 0, static_cast<std::size_t>(width),
                                 static_cast<std::size_t>(height), "RGBA", CharPixel,
-                                rgba.data()) != MagickFalse;
+                                rgba.data()) != MagickFalse &&
+        decoded;
     DestroyMagickWand(wand);
-    if (!ok) state.SkipWithError("the full-size decode failed");
     benchmark::DoNotOptimize(rgba.data());
+  };
+  full_decode();
+  paired(
+      state,
+      [&] {
+        e.click_row("tiny.png");
+        return seconds([&] { e.click_row("photo.jpg"); });
+      },
+      [&] { return seconds(full_decode); });
+  if (!decoded) state.SkipWithError("the full-size decode failed");
+  if (!e.editor->current_preview_image || e.editor->current_preview_image->width != width ||
+      e.editor->current_preview_image->height != height) {
+    state.SkipWithError("the photo was not previewed at the fitted size");
   }
   state.SetLabel(std::to_string(width) + "x" + std::to_string(height));
 }
 
-BENCHMARK(BM_Scan2000_Program)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Scan2000_IdentifyPing)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ScanPerImage)
-    ->Arg(kSmallScan)
-    ->Arg(kLargeScan)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
-BENCHMARK(BM_Preview6000x4000_Program)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_Preview6000x4000_FullDecode)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Scan2000_VsIdentifyPing)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_ScanPerImage_5000Vs500)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Preview6000x4000_VsFullDecode)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 // The console report, then each ratio with its goal.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -269,41 +299,33 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (!run.skipped) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+      if (run.error_occurred) continue;
+      const auto it = run.counters.find("ratio");
+      if (it != run.counters.end()) ratios_[run.run_name.function_name] = it->second.value;
     }
     ConsoleReporter::ReportRuns(runs);
   }
 
   void Finalize() override {
     ConsoleReporter::Finalize();
-    ratio("scan of 2000 images vs identify -ping", time("BM_Scan2000_Program"),
-          time("BM_Scan2000_IdentifyPing"), 1.5);
-    const std::string small = "BM_ScanPerImage/" + std::to_string(kSmallScan);
-    const std::string large = "BM_ScanPerImage/" + std::to_string(kLargeScan);
-    ratio("scan time per image, 5000 images vs 500", time(large + "/iterations:5") / kLargeScan,
-          time(small + "/iterations:5") / kSmallScan, 1.3);
-    ratio("preview of a 6000x4000 JPEG vs a full-size decode",
-          time("BM_Preview6000x4000_Program"), time("BM_Preview6000x4000_FullDecode"), 0.4);
+    line("scan of 2000 images vs identify -ping", "BM_Scan2000_VsIdentifyPing", 1.5);
+    line("scan time per image, 5000 images vs 500", "BM_ScanPerImage_5000Vs500", 1.3);
+    line("preview of a 6000x4000 JPEG vs a full-size decode", "BM_Preview6000x4000_VsFullDecode",
+         0.4);
   }
 
  private:
-  double time(const std::string& prefix) const {
-    for (const auto& [name, t] : times_) {
-      if (name.rfind(prefix, 0) == 0) return t;
-    }
-    return 0;
-  }
-  static void ratio(const char* what, double ours, double peer, double goal) {
-    if (ours <= 0 || peer <= 0) {
+  void line(const char* what, const std::string& benchmark, double goal) const {
+    const auto it = ratios_.find(benchmark);
+    if (it == ratios_.end() || it->second <= 0) {
       std::printf("ratio: %s: not measured\n", what);
       return;
     }
-    const double r = ours / peer;
-    std::printf("ratio: %s: %.2fx (goal <= %.2fx) %s\n", what, r, goal,
-                r <= goal ? "met" : "MISSED");
+    std::printf("ratio: %s: %.2fx (goal <= %.2fx) %s\n", what, it->second, goal,
+                it->second <= goal ? "met" : "MISSED");
   }
 
-  std::map<std::string, double> times_;
+  std::map<std::string, double> ratios_;
 };
 
 }  // namespace
