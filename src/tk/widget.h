@@ -66,7 +66,8 @@ class Widget {
   std::vector<Command> commands_;
 };
 
-// The ttk widget kinds the program uses. Each takes its parent and creation options.
+// The widget kinds the program uses. Each takes its parent and creation options; like every
+// widget, none of them can be copied or moved.
 // The kinds that hold other widgets also take a parent of their own kind, so that a class
 // derived from one can make children of the same kind with *this (which would otherwise pick
 // the deleted copy constructor).
