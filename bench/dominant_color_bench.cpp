@@ -17,23 +17,14 @@
 #include "magick/color.h"
 #include "magick/samples.h"
 #include "magick/wand_image.h"
+#include "support/bench_support.h"
 #include "support/image_factory.h"
+#include "support/samples.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 using magick::WandImage;
-
-std::vector<magick::Rgb8> read_each_pixel(const WandImage& copy, int interval) {
-  std::vector<magick::Rgb8> samples;
-  for (std::int64_t x = 0; x < copy.width(); x += interval) {
-    for (std::int64_t y = 0; y < copy.height(); y += interval) {
-      const magick::Color color = copy.pixel(x, y);
-      samples.push_back({color.red_int8(), color.green_int8(), color.blue_int8()});
-    }
-  }
-  return samples;
-}
 
 // A photo-like picture: smooth gradients with a few flat areas, so that the count has a clear
 // winner and the scaling has real work to do.
@@ -61,7 +52,7 @@ void run(benchmark::State& state, const WandImage& img, bool bulk) {
   std::string color;
   for (auto _ : state) {
     color = bulk ? ferrowyn::detect_dominant_color(img)
-                 : ferrowyn::detect_dominant_color_with(img, 10, 1000, read_each_pixel);
+                 : ferrowyn::detect_dominant_color_with(img, 10, 1000, support::read_each_pixel);
     benchmark::DoNotOptimize(color);
   }
   state.SetLabel(color);
@@ -92,21 +83,16 @@ constexpr const char* kBenchPolicy = R"(<policymap>
 )";
 
 // The console report, followed by the ratio of single-pixel to bulk time for each image.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  RatioReporter() : ConsoleReporter(OO_Tabular) {}
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      const std::string name = run.run_name.function_name;
-      const auto cut = name.rfind('_');
-      auto& pair = times_[name.substr(0, cut)];
-      (name.substr(cut + 1) == "Bulk" ? pair.first : pair.second) = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
+// Neither copyable nor movable.
+class Reporter : public bench::SummaryReporter {
+ protected:
+  void keep(const Run& run) override {
+    const std::string name = run.run_name.function_name;
+    const auto cut = name.rfind('_');
+    auto& pair = times_[name.substr(0, cut)];
+    (name.substr(cut + 1) == "Bulk" ? pair.first : pair.second) = run.GetAdjustedRealTime();
   }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
+  void summarize() override {
     for (const auto& [image, times] : times_) {
       if (times.first > 0 && times.second > 0) {
         std::printf("%s: single-pixel reads take %.1fx the bulk time (bulk %.5f of it)\n",
@@ -130,7 +116,7 @@ int main(int argc, char** argv) {
     setenv("MAGICK_CONFIGURE_PATH", policy_dir.path().c_str(), 1);
   }
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  Reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;

@@ -11,31 +11,24 @@
 // Needs an X display; run it as
 //   scripts/with-display build/bench/save_all_bench
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <wand/MagickWand.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "magick/library.h"
+#include "support/bench_support.h"
 #include "support/editor_fixture.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
 
 namespace {
 
@@ -81,38 +74,6 @@ class Editor : public support::EditorFixture {
   using EditorFixture::save_to;
 };
 
-// Writes a w x h photo-like JPEG: smooth gradients and waves with fine noise on top, so that
-// the encoder and the decoder have a photo's amount of detail to work through.
-void write_photo(const fs::path& path, std::int64_t w, std::int64_t h, std::uint32_t seed) {
-  std::vector<unsigned char> rgb(static_cast<std::size_t>(w * h * 3));
-  std::uint32_t state = seed * 2654435761u + 1;
-  std::size_t i = 0;
-  for (std::int64_t y = 0; y < h; ++y) {
-    for (std::int64_t x = 0; x < w; ++x) {
-      state ^= state << 13;
-      state ^= state >> 17;
-      state ^= state << 5;
-      const int grain = static_cast<int>(state & 31) - 16;
-      const int base_r = static_cast<int>(x * 200 / w) + 30;
-      const int base_g = static_cast<int>(y * 180 / h) + 40;
-      const int base_b = static_cast<int>(((x / 37 + y / 23 + seed) % 64) * 2) + 60;
-      rgb[i++] = static_cast<unsigned char>(std::clamp(base_r + grain, 0, 255));
-      rgb[i++] = static_cast<unsigned char>(std::clamp(base_g + grain, 0, 255));
-      rgb[i++] = static_cast<unsigned char>(std::clamp(base_b + grain / 2, 0, 255));
-    }
-  }
-  magick::start();
-  MagickWand* wand = NewMagickWand();
-  const bool ok =
-      MagickConstituteImage(wand, static_cast<std::size_t>(w), static_cast<std::size_t>(h), "RGB",
-                            CharPixel, rgb.data()) != MagickFalse &&
-      MagickSetImageFormat(wand, "JPEG") != MagickFalse &&
-      MagickSetImageCompressionQuality(wand, 90) != MagickFalse &&
-      MagickWriteImage(wand, ("JPEG:" + path.string()).c_str()) != MagickFalse;
-  DestroyMagickWand(wand);
-  if (!ok) throw std::runtime_error("could not write " + path.string());
-}
-
 std::string photo_name(int i) {
   char name[32];
   std::snprintf(name, sizeof name, "photo_%03d.jpg", i);
@@ -125,7 +86,8 @@ const fs::path& photo_folder() {
   static bool made = false;
   if (!made) {
     for (int i = 0; i < kPhotos; ++i) {
-      write_photo(dir / photo_name(i), kPhotoWidth, kPhotoHeight, static_cast<std::uint32_t>(i));
+      bench::write_photo(dir / photo_name(i), kPhotoWidth, kPhotoHeight,
+                         static_cast<std::uint32_t>(i));
     }
     made = true;
   }
@@ -150,47 +112,10 @@ std::pair<std::size_t, std::uintmax_t> contents(const fs::path& folder) {
   return {count, bytes};
 }
 
-// Starts a program with an argument vector; its standard output goes to `output` when given.
-// Returns the exit status.
-int run_program(const std::vector<std::string>& args, const fs::path& output = {}) {
-  std::vector<char*> argv;
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (!output.empty()) {
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-  }
-  pid_t pid = 0;
-  const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) throw std::runtime_error("cannot start " + args[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Seconds that `work` takes.
-template <typename Work>
-double seconds(Work&& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n == 0 ? 0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 // Output sizes of the two sides, to show that both encode at the same quality.
 std::uintmax_t program_bytes = 0, mogrify_bytes = 0;
 
-// Save All through the button and mogrify on the same 20 photos, in turn, once each per
-// iteration, so that both see the same machine. The counters hold the median of each side in
-// milliseconds and their ratio.
+// Save All through the button against mogrify on the same 20 photos, paired run by run.
 void BM_SaveAll20_VsMogrify(benchmark::State& state) {
   Editor e;
   e.prepare(photo_folder());
@@ -200,12 +125,10 @@ void BM_SaveAll20_VsMogrify(benchmark::State& state) {
   for (const fs::path& path : jpegs_in(photo_folder())) args.push_back(path.string());
   // Untimed first rounds fill the file cache and load the coders.
   e.save_to(ours_out.path());
-  bool peer_ok = run_program(args) == 0;
-  std::vector<double> ours, peer;
-  for (auto _ : state) {
-    ours.push_back(seconds([&] { e.save_to(ours_out.path()); }));
-    peer.push_back(seconds([&] { peer_ok = run_program(args) == 0 && peer_ok; }));
-  }
+  bool peer_ok = bench::run_program(args) == 0;
+  bench::paired(
+      state, [&] { return bench::seconds([&] { e.save_to(ours_out.path()); }); },
+      [&] { return bench::seconds([&] { peer_ok = bench::run_program(args) == 0 && peer_ok; }); });
   const auto [ours_count, ours_bytes] = contents(ours_out.path());
   const auto [peer_count, peer_bytes] = contents(peer_out.path());
   if (!e.finished(ours_out.path()) || ours_count != kPhotos) {
@@ -214,10 +137,6 @@ void BM_SaveAll20_VsMogrify(benchmark::State& state) {
   if (!peer_ok || peer_count != kPhotos) state.SkipWithError("mogrify did not write every photo");
   program_bytes = ours_bytes;
   mogrify_bytes = peer_bytes;
-  const double a = median(ours), b = median(peer);
-  state.counters["ours_ms"] = a * 1e3;
-  state.counters["peer_ms"] = b * 1e3;
-  state.counters["ratio"] = b > 0 ? a / b : 0;
 }
 
 BENCHMARK(BM_SaveAll20_VsMogrify)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -259,7 +178,7 @@ MemoryResult measure_memory(const fs::path& folder) {
   const fs::path report = dir / "report.txt";
   const std::string self = fs::read_symlink("/proc/self/exe").string();
   MemoryResult result;
-  if (run_program({self, "--memory-run", folder.string()}, report) != 0) return result;
+  if (bench::run_program({self, "--memory-run", folder.string()}, report) != 0) return result;
   std::ifstream in(report);
   std::string key;
   long ok = 0;
@@ -276,7 +195,8 @@ std::pair<fs::path, fs::path> memory_folders(const support::TempDir& root) {
   fs::create_directories(small);
   fs::create_directories(large);
   for (int i = 0; i < kMemorySmallRun; ++i) {
-    write_photo(small / photo_name(i), kMemoryWidth, kMemoryHeight, static_cast<std::uint32_t>(i));
+    bench::write_photo(small / photo_name(i), kMemoryWidth, kMemoryHeight,
+                       static_cast<std::uint32_t>(i));
   }
   for (int i = 0; i < kMemoryLargeRun; ++i) {
     fs::copy_file(small / photo_name(i % kMemorySmallRun), large / photo_name(i));
@@ -289,33 +209,13 @@ const char* env_or_unset(const char* name) {
   return value != nullptr ? value : "unset";
 }
 
-void ratio(const char* what, double ours, double peer, double goal) {
-  if (ours <= 0 || peer <= 0) {
-    std::printf("ratio: %s: not measured\n", what);
-    return;
-  }
-  const double r = ours / peer;
-  std::printf("ratio: %s: %.2fx (goal <= %.2fx) %s\n", what, r, goal, r <= goal ? "met" : "MISSED");
-}
-
 // The console report, then the time ratio with its goal and what makes the comparison fair.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  RatioReporter() : ConsoleReporter(OO_Tabular) {}
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      const auto it = run.counters.find("ratio");
-      if (it != run.counters.end()) ratios_[run.run_name.function_name] = it->second.value;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    const auto it = ratios_.find("BM_SaveAll20_VsMogrify");
-    if (it == ratios_.end()) return;
+// Neither copyable nor movable.
+class Reporter : public bench::RatioReporter {
+ protected:
+  void summarize() override {
+    const auto r = ratio("BM_SaveAll20_VsMogrify");
+    if (!r) return;
     std::printf(
         "threads: MAGICK_THREAD_LIMIT=%s OMP_NUM_THREADS=%s, library thread limit %llu "
         "(mogrify inherits the same environment and policy)\n",
@@ -323,11 +223,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
         static_cast<unsigned long long>(GetMagickResourceLimit(ThreadResource)));
     std::printf("output bytes of the 20 photos: program %ju, mogrify %ju\n", program_bytes,
                 mogrify_bytes);
-    ratio("Save All of 20 photos 4000x3000 vs mogrify", it->second, 1, 1.1);
+    bench::print_ratio("Save All of 20 photos 4000x3000 vs mogrify", *r, 1, 1.1);
   }
-
- private:
-  std::map<std::string, double> ratios_;
 };
 
 }  // namespace
@@ -346,7 +243,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   {
-    RatioReporter reporter;
+    Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
   }
   benchmark::Shutdown();
@@ -366,8 +263,8 @@ int main(int argc, char** argv) {
         r.ok ? "finished" : "FAILED", r.peak_kib, r.peak_before_run_kib, r.live_before,
         r.live_after);
   }
-  ratio("peak memory, Save All over 200 photos vs over 20", static_cast<double>(many.peak_kib),
-        static_cast<double>(few.peak_kib), 1.2);
+  bench::print_ratio("peak memory, Save All over 200 photos vs over 20",
+                     static_cast<double>(many.peak_kib), static_cast<double>(few.peak_kib), 1.2);
   const bool back =
       few.ok && many.ok && few.live_after == few.live_before && many.live_after == many.live_before;
   std::printf(

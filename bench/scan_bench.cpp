@@ -11,30 +11,22 @@
 // Needs an X display; run it as
 //   scripts/with-display build/bench/scan_bench
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <wand/MagickWand.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "magick/library.h"
 #include "magick/loader.h"
+#include "support/bench_support.h"
 #include "support/editor_fixture.h"
 #include "support/image_factory.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
 
 namespace {
 
@@ -104,65 +96,16 @@ std::vector<fs::path> files_of(const fs::path& folder) {
   return paths;
 }
 
-// Writes a w x h photo-like JPEG: smooth gradients and waves with fine noise on top, so that
-// the encoder and the decoder have a photo's amount of detail to work through.
-void write_photo(const fs::path& path, std::int64_t w, std::int64_t h, std::uint32_t seed) {
-  std::vector<unsigned char> rgb(static_cast<std::size_t>(w * h * 3));
-  std::uint32_t state = seed * 2654435761u + 1;
-  std::size_t i = 0;
-  for (std::int64_t y = 0; y < h; ++y) {
-    for (std::int64_t x = 0; x < w; ++x) {
-      state ^= state << 13;
-      state ^= state >> 17;
-      state ^= state << 5;
-      const int grain = static_cast<int>(state & 31) - 16;
-      const int base_r = static_cast<int>(x * 200 / w) + 30;
-      const int base_g = static_cast<int>(y * 180 / h) + 40;
-      const int base_b = static_cast<int>(((x / 37 + y / 23 + seed) % 64) * 2) + 60;
-      rgb[i++] = static_cast<unsigned char>(std::clamp(base_r + grain, 0, 255));
-      rgb[i++] = static_cast<unsigned char>(std::clamp(base_g + grain, 0, 255));
-      rgb[i++] = static_cast<unsigned char>(std::clamp(base_b + grain / 2, 0, 255));
-    }
-  }
-  magick::start();
-  MagickWand* wand = NewMagickWand();
-  const bool ok =
-      MagickConstituteImage(wand, static_cast<std::size_t>(w), static_cast<std::size_t>(h), "RGB",
-                            CharPixel, rgb.data()) != MagickFalse &&
-      MagickSetImageFormat(wand, "JPEG") != MagickFalse &&
-      MagickSetImageCompressionQuality(wand, 90) != MagickFalse &&
-      MagickWriteImage(wand, ("JPEG:" + path.string()).c_str()) != MagickFalse;
-  DestroyMagickWand(wand);
-  if (!ok) throw std::runtime_error("could not write " + path.string());
-}
-
 // The preview folder: the large photo and a tiny image to click away to.
 const fs::path& preview_folder() {
   static support::TempDir dir;
   static bool made = false;
   if (!made) {
-    write_photo(dir / "photo.jpg", kPhotoWidth, kPhotoHeight, 1);
+    bench::write_photo(dir / "photo.jpg", kPhotoWidth, kPhotoHeight, 1);
     support::write_image(dir / "tiny.png", 8, 6, noise, "PNG");
     made = true;
   }
   return dir.path();
-}
-
-// Runs a program with an argument vector, its output into a file; returns its exit status.
-int run_program(const std::vector<std::string>& args, const fs::path& output) {
-  std::vector<char*> argv;
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = 0;
-  const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) throw std::runtime_error("cannot start " + args[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::size_t line_count(const fs::path& file) {
@@ -170,37 +113,6 @@ std::size_t line_count(const fs::path& file) {
   std::size_t lines = 0;
   for (std::string line; std::getline(in, line);) ++lines;
   return lines;
-}
-
-// Seconds that `work` takes.
-template <typename Work>
-double seconds(Work&& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n == 0 ? 0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-// Runs the program's side and its peer in turn, once each per iteration, so that both see the
-// same machine; each side returns the seconds it measured. The counters hold the median of each
-// side in milliseconds (per item when the units are the item counts) and their ratio.
-template <typename Ours, typename Peer>
-void paired(benchmark::State& state, Ours&& ours, Peer&& peer, double ours_units = 1,
-            double peer_units = 1) {
-  std::vector<double> ours_times, peer_times;
-  for (auto _ : state) {
-    ours_times.push_back(ours() / ours_units);
-    peer_times.push_back(peer() / peer_units);
-  }
-  const double a = median(ours_times), b = median(peer_times);
-  state.counters["ours_ms"] = a * 1e3;
-  state.counters["peer_ms"] = b * 1e3;
-  state.counters["ratio"] = b > 0 ? a / b : 0;
 }
 
 // The scan's goals are checked on what the scan left: every image listed and one previewed.
@@ -220,11 +132,14 @@ void BM_Scan2000_VsIdentifyPing(benchmark::State& state) {
   const fs::path listing = out / "identify.txt";
   // Untimed first rounds fill the file cache and load the coders.
   e.scan(folder);
-  run_program(args, listing);
+  bench::run_program(args, listing);
   bool identified = true;
-  paired(
-      state, [&] { return seconds([&] { e.scan(folder); }); },
-      [&] { return seconds([&] { identified = run_program(args, listing) == 0 && identified; }); });
+  bench::paired(
+      state, [&] { return bench::seconds([&] { e.scan(folder); }); },
+      [&] {
+        return bench::seconds(
+            [&] { identified = bench::run_program(args, listing) == 0 && identified; });
+      });
   check_scan(state, e, kScanCount);
   if (!identified || line_count(listing) != static_cast<std::size_t>(kScanCount)) {
     state.SkipWithError("identify did not list every image");
@@ -240,9 +155,9 @@ void BM_ScanPerImage_5000Vs500(benchmark::State& state) {
   // as they add.
   auto rescan = [&](const fs::path& folder) {
     e.scan(folder);
-    return seconds([&] { e.scan(folder); });
+    return bench::seconds([&] { e.scan(folder); });
   };
-  paired(
+  bench::paired(
       state, [&] { return rescan(large); }, [&] { return rescan(small); }, kLargeScan, kSmallScan);
   check_scan(state, e, kSmallScan);
 }
@@ -273,13 +188,13 @@ void BM_Preview6000x4000_VsFullDecode(benchmark::State& state) {
     benchmark::DoNotOptimize(rgba.data());
   };
   full_decode();
-  paired(
+  bench::paired(
       state,
       [&] {
         e.click_row("tiny.png");
-        return seconds([&] { e.click_row("photo.jpg"); });
+        return bench::seconds([&] { e.click_row("photo.jpg"); });
       },
-      [&] { return seconds(full_decode); });
+      [&] { return bench::seconds(full_decode); });
   if (!decoded) state.SkipWithError("the full-size decode failed");
   if (!e.editor->current_preview_image || e.editor->current_preview_image->width != width ||
       e.editor->current_preview_image->height != height) {
@@ -292,40 +207,15 @@ BENCHMARK(BM_Scan2000_VsIdentifyPing)->Unit(benchmark::kMillisecond)->Iterations
 BENCHMARK(BM_ScanPerImage_5000Vs500)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Preview6000x4000_VsFullDecode)->Unit(benchmark::kMillisecond)->Iterations(7);
 
-// The console report, then each ratio with its goal.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  RatioReporter() : ConsoleReporter(OO_Tabular) {}
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      const auto it = run.counters.find("ratio");
-      if (it != run.counters.end()) ratios_[run.run_name.function_name] = it->second.value;
-    }
-    ConsoleReporter::ReportRuns(runs);
+// The console report, then each ratio with its goal. Neither copyable nor movable.
+class Reporter : public bench::RatioReporter {
+ protected:
+  void summarize() override {
+    ratio_line("scan of 2000 images vs identify -ping", "BM_Scan2000_VsIdentifyPing", 1.5);
+    ratio_line("scan time per image, 5000 images vs 500", "BM_ScanPerImage_5000Vs500", 1.3);
+    ratio_line("preview of a 6000x4000 JPEG vs a full-size decode",
+               "BM_Preview6000x4000_VsFullDecode", 0.4);
   }
-
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    line("scan of 2000 images vs identify -ping", "BM_Scan2000_VsIdentifyPing", 1.5);
-    line("scan time per image, 5000 images vs 500", "BM_ScanPerImage_5000Vs500", 1.3);
-    line("preview of a 6000x4000 JPEG vs a full-size decode", "BM_Preview6000x4000_VsFullDecode",
-         0.4);
-  }
-
- private:
-  void line(const char* what, const std::string& benchmark, double goal) const {
-    const auto it = ratios_.find(benchmark);
-    if (it == ratios_.end() || it->second <= 0) {
-      std::printf("ratio: %s: not measured\n", what);
-      return;
-    }
-    std::printf("ratio: %s: %.2fx (goal <= %.2fx) %s\n", what, it->second, goal,
-                it->second <= goal ? "met" : "MISSED");
-  }
-
-  std::map<std::string, double> ratios_;
 };
 
 }  // namespace
@@ -334,7 +224,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   {
-    RatioReporter reporter;
+    Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
   }
   benchmark::Shutdown();

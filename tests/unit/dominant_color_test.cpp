@@ -15,6 +15,7 @@
 #include "magick/samples.h"
 #include "magick/wand_image.h"
 #include "support/image_factory.h"
+#include "support/samples.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -24,18 +25,7 @@ using ferrowyn::detect_dominant_color_with;
 using magick::Rgb8;
 using magick::WandImage;
 using support::Pixel;
-
-// The samples read one by one: a pixel iterator per sample and a pixel wand per channel.
-std::vector<Rgb8> read_each_pixel(const WandImage& copy, int interval) {
-  std::vector<Rgb8> samples;
-  for (std::int64_t x = 0; x < copy.width(); x += interval) {
-    for (std::int64_t y = 0; y < copy.height(); y += interval) {
-      const magick::Color color = copy.pixel(x, y);
-      samples.push_back({color.red_int8(), color.green_int8(), color.blue_int8()});
-    }
-  }
-  return samples;
-}
+using support::read_each_pixel;
 
 std::string rgb_text(Pixel p) {
   return "rgb(" + std::to_string(p.r) + ", " + std::to_string(p.g) + ", " + std::to_string(p.b) +
