@@ -106,6 +106,6 @@ std::array<std::int64_t, 4> Corp::get_sides() {
   return {left, right, top, bottom};
 }
 
-std::array<std::int64_t, 2> Corp::get_size() { return corp_dimension; }
+const std::array<std::int64_t, 2>& Corp::get_size() const { return corp_dimension; }
 
 }  // namespace ferrowyn

@@ -33,7 +33,7 @@ class Corp : public tk::Frame {
   // for the first of them that holds no number.
   std::array<std::int64_t, 4> get_sides();
   // corp_dimension: the last numbers the width and height fields held on a key release.
-  std::array<std::int64_t, 2> get_size();
+  const std::array<std::int64_t, 2>& get_size() const;
 
   // Command of the "Use sides" switch: enables the fields of the mode the switch now shows.
   void use_sides();
