@@ -10,7 +10,7 @@
 
 namespace magick::detail {
 
-// The library's reports from kWarningFloor up to kErrorFloor are warnings; they never fail.
+// The library's reports below kErrorFloor (warnings, 300 to 399) never fail an operation.
 inline constexpr int kErrorFloor = 400;
 
 // Fetches, clears and frees the object's exception. Throws MagickError with the library's text

@@ -208,6 +208,10 @@ WandImage WandImage::blank(std::int64_t width, std::int64_t height, const Color&
   if (MagickNewImage(image.handle_, static_cast<std::size_t>(width),
                      static_cast<std::size_t>(height), pixel.get()) == MagickFalse) {
     check(image.handle_);
+    // ImageMagick 6 can lose the reason with the image it failed to make (a canvas beyond the
+    // resource limits): a handle without an image must not pass for a canvas.
+    throw MagickError("width=" + std::to_string(width) + " height=" + std::to_string(height) +
+                      ": the canvas could not be made");
   }
   return image;
 }
@@ -240,6 +244,7 @@ bool WandImage::is_gif_sequence() const {
 }
 
 void WandImage::coalesce() {
+  start();
   MagickWand* coalesced = MagickCoalesceImages(handle_);
   if (coalesced == nullptr) {
     check(handle_);

@@ -69,6 +69,8 @@ TEST_F(WandImageTest, BlankCanvasSizeRules) {
   EXPECT_EQ(color.green_int8(), 20);
   EXPECT_EQ(color.blue_int8(), 30);
   EXPECT_EQ(WandImage::blank(2, 2).pixel(0, 0).record().opacity, QuantumRange);
+  // A canvas beyond the program's size limits fails instead of passing for an image.
+  EXPECT_THROW(WandImage::blank(30000, 10, "red"), magick::MagickError);
 }
 
 // Crop arguments by edges (absent: not given) and by window.
