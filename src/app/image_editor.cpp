@@ -229,7 +229,7 @@ void ImageEditor::load_preview_and_data(const std::filesystem::path& img_path) {
   const std::array<std::int64_t, 2> dimension = {full.width, full.height};
   const long long label_width = image_preview_box->winfo("width");
   const long long label_height = image_preview_box->winfo("height");
-  current_preview_image = magick::load_fitted(img_path, label_width, label_height);
+  current_preview_image = magick::load_fitted(img_path, full, label_width, label_height);
   // The new photo replaces the old one only once it is made, so a failure keeps the preview.
   img = ui::make_photo(root.interp(), *current_preview_image);
   image_label->configure({"-image", img->name(), "-text", "", "-justify", "center", "-width",

@@ -56,7 +56,11 @@ ImageInfo ping(const std::filesystem::path& filename) {
 
 Rgba load_fitted(const std::filesystem::path& filename, std::int64_t max_width,
                  std::int64_t max_height) {
-  const ImageInfo header = ping(filename);
+  return load_fitted(filename, ping(filename), max_width, max_height);
+}
+
+Rgba load_fitted(const std::filesystem::path& filename, const ImageInfo& header,
+                 std::int64_t max_width, std::int64_t max_height) {
   const auto [width, height] = fit_size(header.width, header.height, max_width, max_height);
   MagickWand* wand = detail::new_registered_wand();
   detail::ReleaseGuard guard(wand);

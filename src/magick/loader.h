@@ -29,6 +29,9 @@ struct Rgba {
 // never enlarged (each side at least 1). JPEG is decoded at reduced size where that suffices.
 Rgba load_fitted(const std::filesystem::path& filename, std::int64_t max_width,
                  std::int64_t max_height);
+// The same, for a caller that has already read the file's header with ping().
+Rgba load_fitted(const std::filesystem::path& filename, const ImageInfo& header,
+                 std::int64_t max_width, std::int64_t max_height);
 
 // Decodes the first image at its own size.
 Rgba load_full(const std::filesystem::path& filename);

@@ -251,8 +251,12 @@ void WandImage::coalesce() {
     return;
   }
   detail::register_wand(coalesced);
+  replace_handle(coalesced);
+}
+
+void WandImage::replace_handle(MagickWand* registered) {
   registry::release(handle_);
-  handle_ = coalesced;
+  handle_ = registered;
 }
 
 // Runs a single-image library call on every image of the handle, stopping at the first that
@@ -409,8 +413,7 @@ void WandImage::transform_resize(std::string_view geometry) {
       return;
     }
     detail::register_wand(result);
-    registry::release(handle_);
-    handle_ = result;
+    replace_handle(result);
     check(handle_);
     return;
   }
@@ -436,8 +439,7 @@ void WandImage::transform_resize(std::string_view geometry) {
     }
   }
   guard.dismiss();
-  registry::release(handle_);
-  handle_ = frames;
+  replace_handle(frames);
   check(handle_);
 }
 

@@ -93,6 +93,8 @@ class WandImage {
   MagickWand* checked_handle() const;
   bool is_gif_sequence() const;
   void coalesce();
+  // Releases the current handle and takes `registered`, a handle already in the registry.
+  void replace_handle(MagickWand* registered);
   template <typename Op>
   void for_each_frame(Op op);
 
