@@ -1,7 +1,13 @@
 #include "magick/check.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "magick/error.h"
@@ -113,11 +119,41 @@ bool is_raster_format(std::string_view name) {
   return std::find(kRaster.begin(), kRaster.end(), name) != kRaster.end();
 }
 
+SourceFile::SourceFile(const std::string& path) {
+  auto fail = [&](const char* reason) {
+    throw MagickError("unable to open image '" + path + "': " + reason,
+                      static_cast<int>(FileOpenError));
+  };
+  // O_NONBLOCK makes the open of a FIFO without a writer return at once; a regular file
+  // ignores the flag.
+  do {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  } while (fd_ < 0 && errno == EINTR);
+  if (fd_ < 0) fail(std::strerror(errno));
+  struct stat status {};
+  if (fstat(fd_, &status) != 0) {
+    const int error = errno;
+    ::close(fd_);
+    fail(std::strerror(error));
+  }
+  if (!S_ISREG(status.st_mode)) {
+    ::close(fd_);
+    fail(S_ISDIR(status.st_mode) ? "Is a directory" : "not a regular file");
+  }
+}
+
+SourceFile::~SourceFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
 void read_into(MagickWand* wand, const std::string& path, bool ping) {
   require_policy();
   std::error_code ignored;
   const std::string absolute = std::filesystem::absolute(path, ignored).string();
   const std::string& name = absolute.empty() ? path : absolute;
+  // Checked on the descriptor before the library opens the name: the library's own open blocks
+  // on a FIFO and reads a device without end.
+  const SourceFile source(name);
   const MagickBooleanType ok =
       ping ? MagickPingImage(wand, name.c_str()) : MagickReadImage(wand, name.c_str());
   if (ok == MagickFalse) {

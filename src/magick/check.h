@@ -44,10 +44,28 @@ class ReleaseGuard {
   void* handle_;
 };
 
+// A source image file opened for reading without blocking and checked to be a regular file (a
+// symbolic link to one is followed), so that a pipe, socket or device named like an image can
+// never stall the event loop in the library's open. Throws MagickError "unable to open image
+// '<path>': <reason>" for anything else. Neither copyable nor movable.
+class SourceFile {
+ public:
+  explicit SourceFile(const std::string& path);
+  ~SourceFile();
+  SourceFile(const SourceFile&) = delete;
+  SourceFile& operator=(const SourceFile&) = delete;
+  // The open descriptor, positioned at the start of the file.
+  int descriptor() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
 // Reads the header (ping) or the whole file into a registered wand. The path is made absolute
 // first, so that no file name is taken for a coder prefix, an option or an indirect read. Throws
 // the library's error, or the read text when the library reports none, and refuses content that
 // is not a raster image.
+// Only a regular file is read (SourceFile).
 void read_into(MagickWand* wand, const std::string& path, bool ping);
 
 // The text the library's own read failure leaves when it reports nothing.
