@@ -387,6 +387,47 @@ WandImage WandImage::clone() const {
   return image;
 }
 
+WandImage WandImage::current_frame() const {
+  if (image_count() <= 1) return clone();
+  start();
+  MagickWand* frame = MagickGetImage(handle_);
+  if (frame == nullptr) {
+    check(handle_);
+    throw MagickError("MagickGetImage failed");
+  }
+  detail::register_wand(frame);
+  WandImage image(frame);
+  image.format_ = format_;
+  return image;
+}
+
+std::size_t WandImage::depth() const { return MagickGetImageDepth(checked_handle()); }
+
+void WandImage::depth(std::size_t bits) {
+  if (MagickSetImageDepth(checked_handle(), bits) == MagickFalse) check(handle_);
+}
+
+bool WandImage::holds_rgb() const {
+  switch (MagickGetImageColorspace(checked_handle())) {
+    case UndefinedColorspace:
+    case RGBColorspace:
+    case sRGBColorspace:
+    case scRGBColorspace:
+    case TransparentColorspace:
+    case GRAYColorspace:
+    case LinearGRAYColorspace:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void WandImage::transform_to_srgb() {
+  if (MagickTransformImageColorspace(checked_handle(), sRGBColorspace) == MagickFalse) {
+    check(handle_);
+  }
+}
+
 void WandImage::background_color(const Color& color) {
   checked_handle();
   ScopedPixelWand pixel(color);

@@ -58,6 +58,21 @@ class WandImage {
 
   // An independent copy with its own handle.
   WandImage clone() const;
+  // An independent copy of the current image alone, the one the single-image calls act on (for
+  // a handle of one image the same as clone()).
+  WandImage current_frame() const;
+
+  // Bits per channel of the current image, as it is to be written.
+  std::size_t depth() const;
+  // Sets the bits per channel of the current image (fewer bits than the library holds round
+  // its pixels to them).
+  void depth(std::size_t bits);
+
+  // Whether the current image holds its colours as red, green and blue or as grey (sRGB, linear
+  // RGB, grey), so that its channels read as the colours they show.
+  bool holds_rgb() const;
+  // Converts the current image's colours to sRGB (from CMYK, Lab, YCbCr and the like).
+  void transform_to_srgb();
 
   // Sets the background colour of the current image (of the handle when it holds no image).
   void background_color(const Color& color);

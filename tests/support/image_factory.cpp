@@ -107,6 +107,31 @@ void write_image(const std::filesystem::path& path, std::int64_t w, std::int64_t
   write_blob(wand.get(), path, false);
 }
 
+void write_image16(const std::filesystem::path& path, std::int64_t w, std::int64_t h,
+                   const std::function<Pixel16(std::int64_t x, std::int64_t y)>& fill,
+                   std::string_view format) {
+  std::vector<std::uint16_t> data(static_cast<std::size_t>(w * h * 4));
+  bool opaque = true;
+  for (std::int64_t y = 0; y < h; ++y) {
+    for (std::int64_t x = 0; x < w; ++x) {
+      const Pixel16 p = fill(x, y);
+      opaque = opaque && p.a == 65535;
+      std::uint16_t* out = &data[static_cast<std::size_t>((y * w + x) * 4)];
+      out[0] = p.r, out[1] = p.g, out[2] = p.b, out[3] = p.a;
+    }
+  }
+  Wand wand = new_wand();
+  if (MagickConstituteImage(wand.get(), w, h, "RGBA", ShortPixel, data.data()) == MagickFalse) {
+    fail(wand.get(), "constitute");
+  }
+  if (opaque) MagickSetImageAlphaChannel(wand.get(), DeactivateAlphaChannel);
+  MagickSetImageDepth(wand.get(), 16);
+  if (MagickSetImageFormat(wand.get(), std::string(format).c_str()) == MagickFalse) {
+    fail(wand.get(), "format " + std::string(format));
+  }
+  write_blob(wand.get(), path, false);
+}
+
 void write_solid(const std::filesystem::path& path, std::int64_t w, std::int64_t h, Pixel color,
                  std::string_view format) {
   write_image(
@@ -150,6 +175,30 @@ std::string read_format(const std::filesystem::path& path) {
   std::string out = format ? format : "";
   if (format) MagickRelinquishMemory(format);
   return out;
+}
+
+Pixels16 export_pixels16(MagickWand* wand) {
+  Pixels16 out;
+  out.width = static_cast<std::int64_t>(MagickGetImageWidth(wand));
+  out.height = static_cast<std::int64_t>(MagickGetImageHeight(wand));
+  std::vector<std::uint16_t> data(static_cast<std::size_t>(out.width * out.height * 4));
+  if (MagickExportImagePixels(wand, 0, 0, out.width, out.height, "RGBA", ShortPixel, data.data()) ==
+      MagickFalse) {
+    fail(wand, "export pixels");
+  }
+  out.pixels.resize(data.size() / 4);
+  for (std::size_t i = 0; i < out.pixels.size(); ++i) {
+    out.pixels[i] = Pixel16{data[i * 4], data[i * 4 + 1], data[i * 4 + 2], data[i * 4 + 3]};
+  }
+  return out;
+}
+
+Pixels16 read_pixels16(const std::filesystem::path& path) {
+  return export_pixels16(read_wand(path).get());
+}
+
+std::size_t read_depth(const std::filesystem::path& path) {
+  return MagickGetImageDepth(read_wand(path).get());
 }
 
 std::size_t read_image_count(const std::filesystem::path& path) {

@@ -5,14 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "magick/error.h"
 #include "magick/library.h"
 #include "magick/wand_image.h"
 #include "support/image_factory.h"
+#include "support/magick_cli.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -21,6 +24,8 @@ using ferrowyn::extend_image;
 using ferrowyn::ExtendSettings;
 using magick::WandImage;
 using support::Pixel;
+using support::Pixel16;
+using support::Pixels16;
 
 constexpr Pixel kRed{200, 10, 10};
 constexpr Pixel kBlue{0, 0, 255};
@@ -77,9 +82,43 @@ class ExtendOperation : public ::testing::Test {
     return Pixel{static_cast<std::uint8_t>(x * 2), static_cast<std::uint8_t>(y * 4), 77};
   }
 
+  // An image made by ImageMagick's command line from a picture of photo_pixel(); `to` names the
+  // file and `args` what convert does between reading the picture and writing it.
+  std::filesystem::path convert_photo(std::int64_t w, std::int64_t h,
+                                      const std::vector<std::string>& args, const std::string& to) {
+    const auto picture = dir_ / ("picture" + std::to_string(++count_) + ".png");
+    support::write_image(picture, w, h, photo_pixel);
+    std::vector<std::string> words = {picture.string()};
+    words.insert(words.end(), args.begin(), args.end());
+    words.push_back((dir_ / to).string());
+    support::run_convert(words);
+    return dir_ / to;
+  }
+
+  // A smooth picture, as photos are at the scale of a few pixels, with no two pixels alike.
+  static Pixel photo_pixel(std::int64_t x, std::int64_t y) {
+    return Pixel{static_cast<std::uint8_t>(40 + 2 * x), static_cast<std::uint8_t>(200 - 3 * y),
+                 static_cast<std::uint8_t>(90 + x + y)};
+  }
+
   support::TempDir dir_;
   int count_ = 0;
 };
+
+// The image area of a result, at (left, top), against a reference, channel by channel.
+void expect_image_area(const Pixels16& result, std::int64_t left, std::int64_t top,
+                       const Pixels16& reference) {
+  for (std::int64_t y = 0; y < reference.height; ++y) {
+    for (std::int64_t x = 0; x < reference.width; ++x) {
+      ASSERT_EQ(result.at(left + x, top + y), reference.at(x, y)) << "at " << x << ", " << y;
+    }
+  }
+}
+
+bool near(const Pixel16& a, const Pixel16& b, int tolerance) {
+  auto close = [&](int p, int q) { return std::abs(p - q) <= tolerance; };
+  return close(a.r, b.r) && close(a.g, b.g) && close(a.b, b.b) && close(a.a, b.a);
+}
 
 // Every pixel of the image is opaque: nothing of the transparent canvas is left uncovered.
 void expect_all_opaque(const WandImage& image) {
@@ -344,6 +383,168 @@ TEST_F(ExtendOperation, FailingTypedColourLeavesNothingBehind) {
   const auto refused = settings_for(Mode::kTyped, "both", 120, 60, [] { return "rgb(x)"; });
   EXPECT_THROW(extend_image(img, refused), magick::MagickError);
   EXPECT_EQ(magick::live_objects(), 1u);
+}
+
+// Grey, palette and RGB images of 8 bits come out of every mode bit for bit as they did before
+// canvases followed the image's depth and colours were brought to sRGB: the digests (depth,
+// colour space and every pixel at 16 bits) were taken from that earlier step, with the library
+// that the project installs.
+TEST_F(ExtendOperation, EightBitResultsStayTheSame) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;  // how convert makes the source from the picture
+    std::uint64_t stretched, typed, automatic;
+  };
+  const Case cases[] = {
+      {"rgb.png", {}, 3893507635053192808u, 4753060765810835817u, 9513988229689556811u},
+      {"grey.png",
+       {"-colorspace", "Gray"},
+       12553055149332906663u,
+       17914924297362037818u,
+       12036092500010498404u},
+      {"palette.png",
+       {"-colors", "12", "-type", "Palette"},
+       14751978212029718317u,
+       6520416634560172427u,
+       15418705950591049763u},
+      {"alpha.png",
+       {"-alpha", "set", "-channel", "A", "-fx", "i<3||j<2?0.3:1", "+channel"},
+       14385064134214577108u,
+       2263464478851886560u,
+       15883860736564304145u},
+      {"photo.jpg",
+       {"-quality", "90"},
+       53308893767083465u,
+       6022339620039250360u,
+       10330107635806383829u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WandImage img = WandImage::open(convert_photo(30, 20, c.args, c.name));
+    if (c.name == std::string("grey.png")) {
+      ASSERT_EQ(MagickGetImageColorspace(img.handle()), GRAYColorspace);
+    }
+    const std::pair<Mode, std::uint64_t> modes[] = {
+        {Mode::kStretch, c.stretched}, {Mode::kTyped, c.typed}, {Mode::kAutomatic, c.automatic}};
+    for (const auto& [mode, expected] : modes) {
+      auto result = extend_image(
+          img, settings_for(mode, "both", 37, 25, [] { return std::string("rgb(10, 200, 30)"); }));
+      ASSERT_TRUE(result.has_value());
+      std::uint64_t digest = 1469598103934665603u;  // FNV-1a
+      auto add = [&](std::uint64_t value) { digest = (digest ^ value) * 1099511628211u; };
+      add(static_cast<std::uint64_t>(MagickGetImageDepth(result->handle())));
+      add(static_cast<std::uint64_t>(MagickGetImageColorspace(result->handle())));
+      for (const Pixel16& p : support::export_pixels16(result->handle()).pixels) {
+        add(p.r), add(p.g), add(p.b), add(p.a);
+      }
+      EXPECT_EQ(digest, expected) << static_cast<int>(mode);
+    }
+  }
+}
+
+TEST_F(ExtendOperation, CmykImagesAreLaidOnInSrgb) {
+  const auto cmyk = convert_photo(64, 48, {"-colorspace", "CMYK", "-quality", "92"}, "cmyk.jpg");
+  // What the library's own colour conversion makes of the file, kept at full precision.
+  const auto srgb = dir_ / "srgb.png";
+  support::run_convert({cmyk.string(), "-colorspace", "sRGB", "-depth", "16", srgb.string()});
+  const Pixels16 reference = support::read_pixels16(srgb);
+  const std::string dominant = ferrowyn::detect_dominant_color(WandImage::open(srgb));
+
+  WandImage img = WandImage::open(cmyk);
+  ASSERT_EQ(MagickGetImageColorspace(img.handle()), CMYKColorspace);
+  const Mode modes[] = {Mode::kStretch, Mode::kTyped, Mode::kAutomatic};
+  for (Mode mode : modes) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    auto result = extend_image(
+        img, settings_for(mode, "both", 80, 60, [] { return std::string("rgb(0, 0, 255)"); }));
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(MagickGetImageColorspace(result->handle()), sRGBColorspace);
+    const Pixels16 pixels = support::export_pixels16(result->handle());
+    ASSERT_EQ(pixels.width, 80);
+    ASSERT_EQ(pixels.height, 60);
+    expect_image_area(pixels, 8, 6, reference);
+    if (mode == Mode::kStretch) {
+      // The strips carry the converted edges (up to what stretching one column smooths).
+      for (std::int64_t y : {10, 30, 50}) {
+        EXPECT_TRUE(near(pixels.at(2, y), reference.at(0, y - 6), 3 * 257)) << y;
+        EXPECT_TRUE(near(pixels.at(77, y), reference.at(63, y - 6), 3 * 257)) << y;
+      }
+    } else {
+      const Pixel corner = rgba_at(*result, 0, 0);
+      const std::string shown = "rgb(" + std::to_string(corner.r) + ", " +
+                                std::to_string(corner.g) + ", " + std::to_string(corner.b) + ")";
+      EXPECT_EQ(shown, mode == Mode::kTyped ? "rgb(0, 0, 255)" : dominant);
+    }
+    EXPECT_EQ(magick::live_objects(), 2u);
+  }
+  // The image passed in keeps its own colours.
+  EXPECT_EQ(MagickGetImageColorspace(img.handle()), CMYKColorspace);
+  EXPECT_EQ(img.width(), 64);
+}
+
+TEST_F(ExtendOperation, SixteenBitImagesKeepTheirDepthAndPixels) {
+  // Channel values that no 8-bit image holds; the left column is one colour, so that its strip
+  // can be checked at 16 bits too.
+  constexpr Pixel16 kEdge{31235, 13991, 13095};
+  auto fill = [&](std::int64_t x, std::int64_t y) {
+    if (x == 0) return kEdge;
+    return Pixel16{static_cast<std::uint16_t>(1001 + 1597 * x + 13 * y),
+                   static_cast<std::uint16_t>(60001 - 911 * y),
+                   static_cast<std::uint16_t>(7 * x * y + 3)};
+  };
+  const auto source = dir_ / "deep.png";
+  support::write_image16(source, 40, 30, fill);
+  ASSERT_EQ(support::read_depth(source), 16u);
+  const Pixels16 reference = support::read_pixels16(source);
+  WandImage img = WandImage::open(source);
+  const Mode modes[] = {Mode::kStretch, Mode::kTyped, Mode::kAutomatic};
+  for (Mode mode : modes) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    auto result = extend_image(
+        img, settings_for(mode, "both", 50, 38, [] { return std::string("rgb(10, 20, 30)"); }));
+    ASSERT_TRUE(result.has_value());
+    const auto written = dir_ / ("extended" + std::to_string(static_cast<int>(mode)) + ".png");
+    result->save(written);
+    EXPECT_EQ(support::read_depth(written), 16u);
+    const Pixels16 pixels = support::read_pixels16(written);
+    ASSERT_EQ(pixels.width, 50);
+    ASSERT_EQ(pixels.height, 38);
+    expect_image_area(pixels, 5, 4, reference);
+    if (mode == Mode::kStretch) {
+      for (std::int64_t y : {4, 15, 33}) {
+        EXPECT_TRUE(near(pixels.at(2, y), kEdge, 1)) << y;
+      }
+    }
+  }
+}
+
+TEST_F(ExtendOperation, SeveralImagesGiveBodyAndStripsFromTheCurrentFrame) {
+  // Animated content under a PNG name: a red frame, then a blue one.
+  const auto path = dir_ / "animated.png";
+  support::write_gif_frames(path, 20, 10, 2, [](int frame, std::int64_t, std::int64_t) {
+    return frame == 0 ? Pixel{255, 0, 0} : Pixel{0, 0, 255};
+  });
+  const Pixel frame_colour[] = {Pixel{255, 0, 0}, Pixel{0, 0, 255}};
+  const Mode modes[] = {Mode::kStretch, Mode::kAutomatic};
+  for (int frame = 0; frame < 2; ++frame) {
+    for (Mode mode : modes) {
+      SCOPED_TRACE(std::to_string(frame) + " " + std::to_string(static_cast<int>(mode)));
+      WandImage img = WandImage::open(path);
+      ASSERT_EQ(img.image_count(), 2u);
+      // The frame that the single-image calls act on.
+      MagickSetIteratorIndex(img.handle(), frame);
+      auto result = extend_image(img, settings_for(mode, "both", 30, 16));
+      ASSERT_TRUE(result.has_value());
+      EXPECT_EQ(result->image_count(), 1u);
+      for (std::int64_t y = 0; y < 16; y += 3) {
+        for (std::int64_t x = 0; x < 30; ++x) {
+          ASSERT_EQ(rgba_at(*result, x, y), frame_colour[frame]) << x << ", " << y;
+        }
+      }
+      EXPECT_EQ(img.image_count(), 2u);
+      EXPECT_EQ(MagickGetIteratorIndex(img.handle()), frame);
+    }
+  }
 }
 
 }  // namespace

@@ -16,6 +16,30 @@ using magick::WandImage;
 constexpr std::string_view kSideStripBackground = "rgb(189, 60, 194)";
 constexpr std::string_view kEndStripBackground = "none";
 
+// The form of img that the step lays onto its canvases, which are sRGB: the current frame alone
+// (so that body and strips are one picture), with its colours in sRGB (so that CMYK and the like
+// are not laid on as if their channels were red, green and blue). nullopt where img itself is
+// that form, a single RGB or grey image, which is then used as it is.
+std::optional<WandImage> srgb_form(const WandImage& img) {
+  std::optional<WandImage> form;
+  if (img.image_count() > 1) form = img.current_frame();
+  if (!(form ? *form : img).holds_rgb()) {
+    if (!form) form = img.clone();
+    form->transform_to_srgb();
+  }
+  return form;
+}
+
+// A canvas for body. The library gives a new canvas the depth of its colour (8 bits for every
+// colour used here), which would write a deeper image at 8 bits; the canvas takes the body's
+// depth instead, and never fewer bits than it has, so that the colour stays as given.
+WandImage canvas_for(const WandImage& body, std::int64_t width, std::int64_t height,
+                     const Color& background) {
+  WandImage canvas = WandImage::blank(width, height, background);
+  if (body.depth() > canvas.depth()) canvas.depth(body.depth());
+  return canvas;
+}
+
 // One stretched strip: the window of source at (left, top) of window_width x window_height (a
 // single column or row), scaled to width x height over the given background colour.
 WandImage make_strip(const WandImage& source, std::int64_t left, std::int64_t top,
@@ -45,19 +69,27 @@ std::optional<WandImage> fill_background(const WandImage& img, const ExtendSetti
       side == "width" || side == "both" ? std::max(target_width, width) : width;
   const std::int64_t new_height =
       side == "height" || side == "both" ? std::max(target_height, height) : height;
+  const std::optional<WandImage> form = srgb_form(img);
+  const WandImage& body = form ? *form : img;
   const std::string color =
-      settings.use_rgb ? settings.rgb_input_color() : detect_dominant_color(img);
-  WandImage canvas = WandImage::blank(new_width, new_height, Color(color));
-  canvas.composite(img, (new_width - width) / 2, (new_height - height) / 2);
+      settings.use_rgb ? settings.rgb_input_color() : detect_dominant_color(body);
+  WandImage canvas = canvas_for(body, new_width, new_height, Color(color));
+  canvas.composite(body, (new_width - width) / 2, (new_height - height) / 2);
   return canvas.clone();
 }
 
 std::optional<WandImage> stretch_edges(const WandImage& img, const std::string& side,
                                        std::int64_t width, std::int64_t height,
                                        std::int64_t target_width, std::int64_t target_height) {
+  const bool widen = (side == "both" || side == "width") && width < target_width;
+  const bool heighten = (side == "both" || side == "height") && height < target_height;
+  if (!widen && !heighten) return std::nullopt;
+  const std::optional<WandImage> form = srgb_form(img);
+  const WandImage& body = form ? *form : img;
+  const Color transparent("transparent");
   std::optional<WandImage> result;
 
-  if ((side == "both" || side == "width") && width < target_width) {
+  if (widen) {
     const std::int64_t total_add_width = target_width - width;
     const std::int64_t half_add_width = total_add_width / 2;
     const std::int64_t right_width = total_add_width - half_add_width;
@@ -65,21 +97,22 @@ std::optional<WandImage> stretch_edges(const WandImage& img, const std::string& 
     // strip's, instead of asking for a strip 0 pixels wide.
     std::optional<WandImage> left_padding;
     if (half_add_width > 0) {
-      left_padding = make_strip(img, 0, 0, 1, height, half_add_width, height, kSideStripBackground);
+      left_padding =
+          make_strip(body, 0, 0, 1, height, half_add_width, height, kSideStripBackground);
     }
     WandImage right_padding =
-        make_strip(img, width - 1, 0, 1, height, right_width, height, kSideStripBackground);
-    WandImage extended_img = WandImage::blank(target_width, height);
+        make_strip(body, width - 1, 0, 1, height, right_width, height, kSideStripBackground);
+    WandImage extended_img = canvas_for(body, target_width, height, transparent);
     if (left_padding) extended_img.composite(*left_padding, 0, 0);
-    extended_img.composite(img, half_add_width, 0);
+    extended_img.composite(body, half_add_width, 0);
     extended_img.composite(right_padding, half_add_width + width, 0);
     result = std::move(extended_img);
     right_padding.release();
     if (left_padding) left_padding->release();
   }
 
-  if ((side == "both" || side == "height") && height < target_height) {
-    const WandImage& source = result ? *result : img;
+  if (heighten) {
+    const WandImage& source = result ? *result : body;
     const std::int64_t current_width = source.width();
     const std::int64_t total_add_height = target_height - height;
     const std::int64_t half_add_height = total_add_height / 2;
@@ -92,7 +125,7 @@ std::optional<WandImage> stretch_edges(const WandImage& img, const std::string& 
     }
     WandImage bottom_padding = make_strip(source, 0, height - 1, current_width, 1, current_width,
                                           bottom_height, kEndStripBackground);
-    WandImage extended_img = WandImage::blank(current_width, target_height);
+    WandImage extended_img = canvas_for(source, current_width, target_height, transparent);
     if (top_padding) extended_img.composite(*top_padding, 0, 0);
     extended_img.composite(source, 0, half_add_height);
     extended_img.composite(bottom_padding, 0, half_add_height + height);
@@ -150,7 +183,9 @@ std::string detect_dominant_color_with(const WandImage& img, int sample_interval
     throw std::invalid_argument("sample_interval must be at least 1, not " +
                                 std::to_string(sample_interval));
   }
-  WandImage img_clone = img.clone();
+  // Measured on the colours the image shows: the current frame, in sRGB.
+  WandImage img_clone = img.current_frame();
+  if (!img_clone.holds_rgb()) img_clone.transform_to_srgb();
   if (resize_width != 0 && img_clone.width() > resize_width) {
     img_clone.transform_resize(std::to_string(resize_width));
   }

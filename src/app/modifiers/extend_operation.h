@@ -27,14 +27,15 @@ struct ExtendSettings {
 // Grows img's canvas to the targets (0: the image's own size), never shrinking it. With either
 // colour switch on the image is centred on a canvas of one colour (the typed colour wins over
 // the detected one); with both off its outermost columns and rows are stretched outward, width
-// first. nullopt: img itself is the result, unchanged. Otherwise the new, grown image, owned by
+// first. Body and strips come from img's current frame, in sRGB, on canvases of its depth.
+// nullopt: img itself is the result, unchanged. Otherwise the new, grown image (sRGB), owned by
 // the caller. img is only read; every other image made here is released, also on failure.
 std::optional<magick::WandImage> extend_image(const magick::WandImage& img,
                                               const ExtendSettings& settings);
 
-// The most frequent colour among every sample_interval-th column and row of a copy of img
-// (scaled to resize_width wide first when it is wider), as "rgb(r, g, b)"; a tie goes to the
-// colour sampled first, columns outer and rows inner. img is left unchanged.
+// The most frequent colour among every sample_interval-th column and row of a copy of img's
+// current frame in sRGB (scaled to resize_width wide first when it is wider), as "rgb(r, g, b)";
+// a tie goes to the colour sampled first, columns outer and rows inner. img is left unchanged.
 std::string detect_dominant_color(const magick::WandImage& img, int sample_interval = 10,
                                   int resize_width = 1000);
 
