@@ -15,6 +15,7 @@
 #include "magick/samples.h"
 #include "magick/wand_image.h"
 #include "support/image_factory.h"
+#include "support/magick_cli.h"
 #include "support/samples.h"
 #include "support/temp_dir.h"
 
@@ -217,6 +218,48 @@ TEST_F(DominantColor, TheImagePassedInIsUnchanged) {
   EXPECT_EQ(after.red_int8(), before.red_int8());
   EXPECT_EQ(after.green_int8(), before.green_int8());
   EXPECT_EQ(magick::live_objects(), 1u);
+}
+
+TEST_F(DominantColor, CmykImagesAreMeasuredInSrgb) {
+  // Mostly red with a blue band, as a CMYK JPEG; its channels read as red, green and blue would
+  // make a cyan-like colour dominant.
+  const auto picture = dir_ / "picture.png";
+  support::write_image(picture, 64, 48, [](std::int64_t x, std::int64_t) {
+    return x < 12 ? Pixel{20, 40, 220} : Pixel{210, 30, 30};
+  });
+  const auto cmyk = dir_ / "cmyk.jpg";
+  support::run_convert({picture.string(), "-colorspace", "CMYK", cmyk.string()});
+  // The library's own conversion, kept at full precision.
+  const auto srgb = dir_ / "srgb.png";
+  support::run_convert({cmyk.string(), "-colorspace", "sRGB", "-depth", "16", srgb.string()});
+
+  WandImage img = WandImage::open(cmyk);
+  ASSERT_EQ(MagickGetImageColorspace(img.handle()), CMYKColorspace);
+  const std::string dominant = detect_dominant_color(img);
+  EXPECT_EQ(dominant, detect_dominant_color(WandImage::open(srgb)));
+  const magick::Color color(dominant);
+  EXPECT_GT(color.red_int8(), 180) << dominant;
+  EXPECT_LT(color.green_int8(), 60) << dominant;
+  EXPECT_LT(color.blue_int8(), 60) << dominant;
+  EXPECT_EQ(MagickGetImageColorspace(img.handle()), CMYKColorspace);
+}
+
+TEST_F(DominantColor, SeveralImagesAreMeasuredOnTheCurrentFrame) {
+  // A red frame, then a blue one; the wide one is scaled before it is sampled.
+  for (std::int64_t width : {40, 1200}) {
+    const auto path = dir_ / ("animated" + std::to_string(width) + ".png");
+    support::write_gif_frames(path, width, 20, 2, [](int frame, std::int64_t, std::int64_t) {
+      return frame == 0 ? Pixel{255, 0, 0} : Pixel{0, 0, 255};
+    });
+    WandImage img = WandImage::open(path);
+    for (int frame : {1, 0}) {
+      MagickSetIteratorIndex(img.handle(), frame);
+      EXPECT_EQ(detect_dominant_color(img), frame == 0 ? "rgb(255, 0, 0)" : "rgb(0, 0, 255)")
+          << width << " " << frame;
+      EXPECT_EQ(MagickGetIteratorIndex(img.handle()), frame);
+      EXPECT_EQ(img.image_count(), 2u);
+    }
+  }
 }
 
 TEST_F(DominantColor, FailuresReleaseTheCopy) {
