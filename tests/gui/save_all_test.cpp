@@ -7,6 +7,8 @@
 #include "magick/library.h"
 #include "support/editor_fixture.h"
 #include "support/image_factory.h"
+#include "support/keys.h"
+#include "support/magick_cli.h"
 
 namespace {
 
@@ -219,6 +221,49 @@ TEST_F(SaveAll, CropBySidesKeepsTheRectangle) {
     EXPECT_EQ(p.r, 10 + x);
     EXPECT_EQ(p.g, 20 + y);
   }
+}
+
+TEST_F(SaveAll, ResizeCropAndExtendRunInThatOrder) {
+  // A picture with no two pixels alike, so that any other order of the steps shows.
+  const auto source = files / "p.png";
+  support::write_image(source, 100, 70, [](std::int64_t x, std::int64_t y) {
+    return Pixel{static_cast<std::uint8_t>(2 * x + y), static_cast<std::uint8_t>(3 * y),
+                 static_cast<std::uint8_t>(255 - x)};
+  });
+  scan(files.path());
+  click(editor->resize_frame->checkbutton);
+  paste_text(editor->resize_modificator->resize_width_entry, "80");
+  paste_text(editor->resize_modificator->resize_height_entry, "60");
+  click(editor->corp_frame->checkbutton);
+  ferrowyn::Corp& corp = *editor->corp_modificator;
+  paste_text(corp.gravity_entry, "south_east");
+  support::type_text(corp.corp_width_entry, "60");
+  support::type_text(corp.corp_height_entry, "40");
+  click(editor->extend_frame->checkbutton);
+  ferrowyn::Extend& extend = *editor->extend_modificator;
+  extend.extend_side_entry.current(2);  // "both", chosen from the list
+  interp.call({"event", "generate", extend.extend_side_entry.path(), "<<ComboboxSelected>>"});
+  support::type_text(extend.extend_width_entry, "70");
+  support::type_text(extend.extend_height_entry, "51");
+  click(extend.use_input_background_color_checkbox);
+  paste_text(extend.red_entry, "12");
+  paste_text(extend.green_entry, "200");
+  paste_text(extend.blue_entry, "7");
+  ASSERT_EQ(save_names(), std::vector<std::string>{"p_modificated.png"});
+  EXPECT_TRUE(errors().empty());
+
+  // The same steps by ImageMagick's command line: resized to exactly 80 x 60, the 60 x 40 window
+  // at the bottom right cut out, laid centred on a 70 x 51 canvas of the typed colour, written at
+  // the source's 8 bits.
+  const auto reference = out / "reference.png";
+  support::run_convert({"-size", "70x51", "xc:rgb(12,200,7)", "(", source.string(), "-resize",
+                        "80x60!", "-crop", "60x40+20+20", "+repage", ")", "-geometry", "+5+5",
+                        "-composite", "-depth", "8", reference.string()});
+  const support::Pixels16 expected = support::read_pixels16(reference);
+  const support::Pixels16 written = support::read_pixels16(out / "p_modificated.png");
+  ASSERT_EQ(written.width, 70);
+  ASSERT_EQ(written.height, 51);
+  EXPECT_TRUE(written.pixels == expected.pixels);
 }
 
 TEST_F(SaveAll, ExtendImagesAreReleasedBetweenFiles) {
