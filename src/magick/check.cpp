@@ -124,21 +124,28 @@ SourceFile::SourceFile(const std::string& path) {
     throw MagickError("unable to open image '" + path + "': " + reason,
                       static_cast<int>(FileOpenError));
   };
-  // O_NONBLOCK makes the open of a FIFO without a writer return at once; a regular file
-  // ignores the flag.
+  auto refuse_unless_regular = [&](const struct stat& status) {
+    if (!S_ISREG(status.st_mode)) {
+      fail(S_ISDIR(status.st_mode) ? "Is a directory" : "not a regular file");
+    }
+  };
+  // Looked at by name first, so that nothing but a regular file is ever opened: opening a
+  // device can act on it, and opening a FIFO releases a writer waiting at its other end.
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) fail(std::strerror(errno));
+  refuse_unless_regular(status);
+  // O_NONBLOCK: should the name have become a FIFO since, its open still returns at once; a
+  // regular file ignores the flag.
   do {
     fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   } while (fd_ < 0 && errno == EINTR);
   if (fd_ < 0) fail(std::strerror(errno));
-  struct stat status {};
-  if (fstat(fd_, &status) != 0) {
-    const int error = errno;
+  const int error = fstat(fd_, &status) == 0 ? 0 : errno;
+  if (error != 0 || !S_ISREG(status.st_mode)) {
     ::close(fd_);
-    fail(std::strerror(error));
-  }
-  if (!S_ISREG(status.st_mode)) {
-    ::close(fd_);
-    fail(S_ISDIR(status.st_mode) ? "Is a directory" : "not a regular file");
+    fd_ = -1;
+    if (error != 0) fail(std::strerror(error));
+    refuse_unless_regular(status);
   }
 }
 

@@ -85,7 +85,10 @@ class WandImage {
   void format(std::string_view name);
 
   // Writes the image (every image of the handle where the format holds several) to filename,
-  // exactly as named, through a temporary file renamed over the target.
+  // exactly as named, through a temporary file renamed over the target. A symbolic link is
+  // followed to the file it points to, which is replaced while the link stays; an existing file
+  // that the running user may not write fails with "unable to write '<path>': Permission
+  // denied" and stays as it was.
   void save(const std::filesystem::path& filename);
 
   // The colour of the pixel at column x, row y; negative indexes count from the right / bottom.

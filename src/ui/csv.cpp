@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <random>
@@ -28,6 +29,35 @@ struct TempFile {
   }
 };
 
+// The file that a write to `target` lands in: a symbolic link at the end of the path is
+// followed, and so is each link it leads to, up to the name that is no link (which need not exist
+// yet). A link's relative text counts from the folder it lies in.
+std::filesystem::path link_target(const std::filesystem::path& target) {
+  // The kernel's own limit on a chain of links.
+  constexpr int kMaxLinks = 40;
+  std::filesystem::path path = target;
+  for (int followed = 0;; ++followed) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+    if (followed == kMaxLinks) fail(ELOOP, "cannot replace", target);
+    std::string text(static_cast<std::size_t>(std::max<off_t>(status.st_size, 0)) + 256, '\0');
+    ssize_t length = 0;
+    while ((length = ::readlink(path.c_str(), text.data(), text.size())) >= 0 &&
+           static_cast<std::size_t>(length) == text.size()) {
+      text.resize(text.size() * 2);
+    }
+    if (length < 0) fail(errno, "cannot replace", target);
+    text.resize(static_cast<std::size_t>(length));
+    const std::filesystem::path next(text);
+    path = next.is_absolute() ? next : path.parent_path() / next;
+  }
+}
+
+// Spreadsheets run a cell that starts with one of these as a formula.
+bool starts_like_formula(const std::string& field) {
+  return !field.empty() && std::string_view("=+-@\t\r").find(field.front()) != std::string::npos;
+}
+
 std::filesystem::path temp_name(const std::filesystem::path& folder) {
   static std::atomic<unsigned> counter{0};
   static std::mt19937_64 random{std::random_device{}()};
@@ -41,7 +71,9 @@ std::string csv_record(const std::vector<std::string>& fields) {
   std::string out;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) out += ',';
-    const std::string& field = fields[i];
+    // The guard's quote makes the cell a text; the quote is part of the field for the rules
+    // below.
+    const std::string field = starts_like_formula(fields[i]) ? "'" + fields[i] : fields[i];
     if (field.find_first_of(",\"\r\n") == std::string::npos) {
       out += field;
       continue;
@@ -66,7 +98,22 @@ std::string csv_text(const std::vector<std::string>& header,
 }
 
 void write_file_atomically(const std::filesystem::path& target, std::string_view text) {
-  std::filesystem::path folder = target.parent_path();
+  const std::filesystem::path file = link_target(target);
+  struct stat existing {};
+  const bool exists = ::stat(file.c_str(), &existing) == 0;
+  const bool regular = exists && S_ISREG(existing.st_mode);
+  // A device, pipe or socket is never swapped for a file; a folder fails at the rename.
+  if (exists && !regular && !S_ISDIR(existing.st_mode)) {
+    throw std::system_error(std::make_error_code(std::errc::invalid_argument),
+                            "cannot replace " + target.string() + ", which is not a regular file");
+  }
+  // The rename would pass over a file that its owner protected; the effective ids decide, as
+  // they do for an open, so root may write any file.
+  if (regular && ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0) {
+    throw std::system_error(errno, std::generic_category(),
+                            "unable to write '" + target.string() + "'");
+  }
+  std::filesystem::path folder = file.parent_path();
   if (folder.empty()) folder = ".";
   TempFile temp;
   for (int attempt = 0;; ++attempt) {
@@ -79,9 +126,8 @@ void write_file_atomically(const std::filesystem::path& target, std::string_view
     }
   }
   // A replaced file keeps its permissions.
-  struct stat existing {};
-  if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
-    if (::fchmod(temp.fd, existing.st_mode & 07777) != 0) fail(errno, "cannot set mode of", target);
+  if (regular && ::fchmod(temp.fd, existing.st_mode & 07777) != 0) {
+    fail(errno, "cannot set mode of", target);
   }
   std::size_t done = 0;
   while (done < text.size()) {
@@ -96,7 +142,7 @@ void write_file_atomically(const std::filesystem::path& target, std::string_view
   int fd = temp.fd;
   temp.fd = -1;
   if (::close(fd) != 0) fail(errno, "cannot close", temp.path);
-  if (::rename(temp.path.c_str(), target.c_str()) != 0) fail(errno, "cannot replace", target);
+  if (::rename(temp.path.c_str(), file.c_str()) != 0) fail(errno, "cannot replace", target);
   temp.keep = true;
   // Make the rename itself durable; the file is in place either way.
   int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

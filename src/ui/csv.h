@@ -9,9 +9,10 @@
 
 namespace ui {
 
-// One CSV record: the fields joined by commas and ended by CR LF. A field holding a comma, a
-// double quote, CR or LF is put in double quotes with its own quotes doubled; bytes are kept as
-// given, so UTF-8 text stays UTF-8.
+// One CSV record: the fields joined by commas and ended by CR LF. A field that starts with "=",
+// "+", "-", "@", a tab or CR gets a single quote in front, so that a spreadsheet shows it as text
+// instead of running it as a formula. A field holding a comma, a double quote, CR or LF is put in
+// double quotes with its own quotes doubled; bytes are kept as given, so UTF-8 text stays UTF-8.
 std::string csv_record(const std::vector<std::string>& fields);
 
 // A whole file's text: the header record (when not empty) followed by one record per row.
@@ -19,9 +20,11 @@ std::string csv_text(const std::vector<std::string>& header,
                      const std::vector<std::vector<std::string>>& rows);
 
 // Writes `text` to `target` safely: to a new temporary file in the same folder, flushed to disk
-// and renamed over the target, so that an existing file is replaced whole or not at all. On
-// failure the temporary file is removed, the target is untouched and std::system_error says
-// what failed.
+// and renamed over the target, so that an existing file is replaced whole or not at all. A
+// symbolic link is followed to the file it points to, which is replaced in its own folder while
+// the link stays; an existing file that the running user may not write is refused ("unable to
+// write '<path>': Permission denied"). On failure the temporary file is removed, the target is
+// untouched and std::system_error says what failed.
 void write_file_atomically(const std::filesystem::path& target, std::string_view text);
 
 // Writes the header and rows to `target` as CSV, safely as write_file_atomically does.

@@ -3,6 +3,7 @@
 #include <tcl.h>
 
 #include <algorithm>
+#include <charconv>
 #include <stdexcept>
 #include <utility>
 
@@ -80,6 +81,72 @@ void move_marked(std::vector<T>& items, Marked marked, Move where) {
       std::stable_partition(items.begin(), items.end(), [&](const T& t) { return !marked(t); });
       break;
   }
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Compares two texts with every run of digits taken as the number it spells, so that "img2"
+// comes before "img10" and "800 x 1080" before "1600 x 1000"; everything else compares byte by
+// byte as plain text does. Texts that differ only in leading zeros fall back to their bytes, so
+// that the order stays total.
+int natural_compare(std::string_view a, std::string_view b) {
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (is_digit(a[i]) && is_digit(b[j])) {
+      std::size_t a_end = i;
+      std::size_t b_end = j;
+      while (a_end < a.size() && is_digit(a[a_end])) ++a_end;
+      while (b_end < b.size() && is_digit(b[b_end])) ++b_end;
+      // Without leading zeros, the longer run is the larger number; runs of one length
+      // compare digit by digit. No run is ever too long to compare.
+      std::string_view x = a.substr(i, a_end - i);
+      std::string_view y = b.substr(j, b_end - j);
+      x.remove_prefix(std::min(x.find_first_not_of('0'), x.size()));
+      y.remove_prefix(std::min(y.find_first_not_of('0'), y.size()));
+      if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
+      if (const int order = x.compare(y); order != 0) return order < 0 ? -1 : 1;
+      i = a_end;
+      j = b_end;
+      continue;
+    }
+    const auto x = static_cast<unsigned char>(a[i]);
+    const auto y = static_cast<unsigned char>(b[j]);
+    if (x != y) return x < y ? -1 : 1;
+    ++i;
+    ++j;
+  }
+  if (i < a.size() || j < b.size()) return i < a.size() ? 1 : -1;
+  const int order = a.compare(b);
+  return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
+// The number a cell holds when it is a number with an optional unit ("12.35 KB", "7", "-1.5"):
+// digits with an optional fraction, then optionally blanks and a word of letters.
+std::optional<double> cell_number(std::string_view text) {
+  std::size_t i = text.find_first_not_of(' ');
+  if (i == std::string_view::npos) return std::nullopt;
+  const std::size_t start = i;
+  if (text[i] == '-') ++i;
+  const std::size_t digits = i;
+  while (i < text.size() && is_digit(text[i])) ++i;
+  if (i == digits) return std::nullopt;
+  if (i + 1 < text.size() && text[i] == '.' && is_digit(text[i + 1])) {
+    ++i;
+    while (i < text.size() && is_digit(text[i])) ++i;
+  }
+  double value = 0;
+  if (std::from_chars(text.data() + start, text.data() + i, value).ec != std::errc()) {
+    return std::nullopt;
+  }
+  while (i < text.size() && text[i] == ' ') ++i;
+  while (i < text.size() &&
+         ((text[i] >= 'A' && text[i] <= 'Z') || (text[i] >= 'a' && text[i] <= 'z'))) {
+    ++i;
+  }
+  while (i < text.size() && text[i] == ' ') ++i;
+  if (i != text.size()) return std::nullopt;
+  return value;
 }
 
 }  // namespace
@@ -280,17 +347,47 @@ std::vector<RowId> TableModel::display_order() const {
   for (RowId row : order_) {
     if (is_visible(row)) shown.push_back(row);
   }
-  if (sort_) {
-    const ColumnId c = sort_->column;
-    if (sort_->ascending) {
-      std::stable_sort(shown.begin(), shown.end(),
-                       [&](RowId a, RowId b) { return cell(a, c) < cell(b, c); });
-    } else {
-      std::stable_sort(shown.begin(), shown.end(),
-                       [&](RowId a, RowId b) { return cell(b, c) < cell(a, c); });
+  if (sort_) sort_rows(shown);
+  return shown;
+}
+
+void TableModel::sort_rows(std::vector<RowId>& rows) const {
+  const ColumnId c = sort_->column;
+  // The column holds values when every filled cell of every row, shown or not, is a number: so
+  // the kind of comparison does not change with a filter, and the order a move adopts is the
+  // one shown.
+  bool values = true;
+  for (RowId row : order_) {
+    const std::string& text = cell(row, c);
+    if (!text.empty() && !cell_number(text)) {
+      values = false;
+      break;
     }
   }
-  return shown;
+  struct Keyed {
+    RowId row;
+    const std::string* text;
+    std::optional<double> number;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(rows.size());
+  for (RowId row : rows) {
+    const std::string& text = cell(row, c);
+    keyed.push_back(Keyed{row, &text, values ? cell_number(text) : std::nullopt});
+  }
+  // Empty cells first, then numbers by value; texts, and numbers of equal value, by their text.
+  auto less = [](const Keyed& a, const Keyed& b) {
+    if (a.number.has_value() != b.number.has_value()) return !a.number.has_value();
+    if (a.number && *a.number != *b.number) return *a.number < *b.number;
+    return natural_compare(*a.text, *b.text) < 0;
+  };
+  if (sort_->ascending) {
+    std::stable_sort(keyed.begin(), keyed.end(), less);
+  } else {
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [&](const Keyed& a, const Keyed& b) { return less(b, a); });
+  }
+  for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = keyed[i].row;
 }
 
 // --- Sorting and filtering -----------------------------------------------------------------
@@ -350,11 +447,9 @@ void TableModel::delete_rows(const std::vector<RowId>& rows) {
 
 void TableModel::adopt_sorted_order() {
   if (!sort_) return;
-  const ColumnId c = sort_->column;
-  const bool ascending = sort_->ascending;
-  std::stable_sort(order_.begin(), order_.end(), [&](RowId a, RowId b) {
-    return ascending ? cell(a, c) < cell(b, c) : cell(b, c) < cell(a, c);
-  });
+  std::vector<RowId> sorted = order_;
+  sort_rows(sorted);
+  order_ = std::move(sorted);
   sort_.reset();
 }
 

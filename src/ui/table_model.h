@@ -101,7 +101,11 @@ class TableModel {
 
   // --- Sorting and filtering ---------------------------------------------------------------
 
-  // Sorts the shown rows by a column's text; equal texts keep their order.
+  // Sorts the shown rows by a column's values: by number where every filled cell of the
+  // column is a number with an optional unit ("12.35 KB"), otherwise by text with runs of
+  // digits compared as numbers ("img2" before "img10", "800 x 1080" before "1600 x 1000");
+  // other characters compare byte by byte. Empty cells come first (last when descending);
+  // equal keys keep their order.
   void sort_by(ColumnId column, bool ascending);
   // Sorts by `column` ascending, or descending when it is sorted ascending already.
   void toggle_sort(ColumnId column);
@@ -153,6 +157,8 @@ class TableModel {
   bool matches_search(const Row& row) const;
   // Turns a sorted display into the row order, so that moves act on what the user sees.
   void adopt_sorted_order();
+  // Puts rows into the order of the current sort.
+  void sort_rows(std::vector<RowId>& rows) const;
 
   std::vector<Column> columns_;
   std::vector<ColumnId> column_order_;

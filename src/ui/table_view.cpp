@@ -271,6 +271,8 @@ void TableView::remove_all_rows() {
   }
   if (!items.empty()) view().call({"delete", item_list(items)});
   model_.clear();
+  // The search went with the rows; its text goes too, so the entry says what the table shows.
+  if (w_->search_entry) w_->search_entry->erase(0, "end");
   synced_end_ = model_.end_id();
   shown_.clear();
   sorted_view_ = false;

@@ -31,7 +31,8 @@ class TableView : public tk::Frame {
 
   // The tree view underneath, for event bindings.
   tk::Treeview& view();
-  // Removes every row from the model and the view.
+  // Removes every row from the model and the view, together with the sort, the filters and the
+  // search, whose entry is emptied.
   void remove_all_rows();
   // Appends a row at the end of the row list; reload() brings it into view.
   void append_row(std::vector<std::string> values);

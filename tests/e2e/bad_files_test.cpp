@@ -3,6 +3,10 @@
 // stays up, stops where its rules say, leaves no partial or temporary file and changes no source.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -98,6 +102,37 @@ void claimed_giant(const fs::path& path) {
                         png_chunk("IDAT", idat) + png_chunk("IEND", ""));
 }
 
+// A named pipe: a read of it waits for a writer that never comes.
+void fifo(const fs::path& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0) << path; }
+
+// A Unix socket bound to the name and left behind, as a program that ended leaves it.
+void unix_socket(const fs::path& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string name = path.string();
+  ASSERT_LT(name.size(), sizeof(address.sun_path)) << name;
+  std::copy(name.begin(), name.end(), address.sun_path);
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0) << path;
+  close(fd);
+}
+
+// A folder outside every test's own, for what the links of the corpus point to.
+const fs::path& link_targets() {
+  static const support::TempDir folder;
+  return folder.path();
+}
+
+// A symbolic link to an image of `format` that lies outside the scanned folder.
+std::function<void(const fs::path&)> link_to_image(const char* format) {
+  return [=](const fs::path& path) {
+    const fs::path target = link_targets() / ("target of " + path.filename().string());
+    support::write_image(target, 20, 16, noise, format);
+    fs::create_symlink(target, path);
+  };
+}
+
 struct BadFile {
   const char* label;  // the test's name
   std::string name;   // the entry's name in the folder
@@ -152,6 +187,13 @@ const BadFile kBadFiles[] = {
     {"ClaimedGiant", "giant.png", claimed_giant, false, false, ""},
     {"FolderNamedJpg", "x.jpg", [](const fs::path& path) { fs::create_directory(path); }, false,
      false, ""},
+    // Anything but a regular file is refused at once, before the library opens it.
+    {"FifoNamedPng", "pipe.png", fifo, false, false, ""},
+    {"SocketNamedPng", "socket.png", unix_socket, false, false, ""},
+    {"LinkToFolderNamedPng", "shots.png",
+     [](const fs::path& path) { fs::create_directory_symlink(".", path); }, false, false, ""},
+    // A link to an image is the image.
+    {"LinkToPng", "link.png", link_to_image("PNG"), true, true, "link_modificated.png"},
     {"TclBrackets", "[exit 3].png", image("PNG"), true, true, "[exit_3]_modificated.png"},
     {"TclVariableAndBraces", "$env(HOME) {x}.png", image("PNG"), true, true,
      "$env(HOME)_{x}_modificated.png"},

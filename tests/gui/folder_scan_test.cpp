@@ -1,11 +1,18 @@
 // Choosing a folder: the name test, the table's cells, the preview and its failures.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <functional>
 
 #include "app/naming.h"
 #include "support/editor_fixture.h"
 #include "support/image_factory.h"
+#include "support/keys.h"
+#include "support/watchdog.h"
 
 namespace {
 
@@ -16,6 +23,19 @@ std::vector<std::string> names_of(const std::vector<std::vector<std::string>>& r
   std::vector<std::string> names;
   for (const auto& row : rows) names.push_back(row.at(0));
   return names;
+}
+
+// A Unix socket bound to `path` and left behind, as a program that ended leaves it.
+void bind_socket(const std::filesystem::path& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string name = path.string();
+  ASSERT_LT(name.size(), sizeof(address.sun_path)) << name;
+  std::copy(name.begin(), name.end(), address.sun_path);
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0) << name;
+  close(fd);
 }
 
 std::vector<std::string> file_names(const std::vector<std::filesystem::path>& paths) {
@@ -139,21 +159,99 @@ TEST_F(FolderScan, RowSelectionPreviewsTheFileOfTheFirstSelectedRow) {
             first_shown == "b.png" ? "21" : "31");
 }
 
-TEST_F(FolderScan, SubfolderNamedLikeAnImageEndsTheScanAtItsTurn) {
+// Entries that are not regular files: the scan ends at once at the entry, naming it; a read of
+// a pipe or socket would otherwise wait for good.
+TEST_F(FolderScan, EntryThatIsNoRegularFileEndsTheScanAtItsTurn) {
   build();
-  // Listing order is the file system's; find it first, then put the folder in the middle.
-  support::write_solid(files / "a.png", 5, 5, Pixel{}, "PNG");
-  std::filesystem::create_directory(files / "shots.png");
-  support::write_solid(files / "z.png", 6, 6, Pixel{}, "PNG");
+  support::collect_background_errors(interp);
+  struct Case {
+    const char* label;
+    std::function<void(const std::filesystem::path&)> make;
+    const char* reason;
+  } cases[] = {
+      {"subfolder", [](const auto& path) { std::filesystem::create_directory(path); },
+       "Is a directory"},
+      {"link to a folder",
+       [](const auto& path) { std::filesystem::create_directory_symlink(".", path); },
+       "Is a directory"},
+      {"named pipe", [](const auto& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); },
+       "not a regular file"},
+      {"socket", bind_socket, "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    support::TempDir folder;
+    // Listing order is the file system's; find it first, then put the entry in the middle.
+    support::write_solid(folder / "a.png", 5, 5, Pixel{}, "PNG");
+    c.make(folder / "shots.png");
+    support::write_solid(folder / "z.png", 6, 6, Pixel{}, "PNG");
+    const std::size_t errors_before = support::background_errors(interp).size();
+    {
+      const support::Watchdog bound(std::string("the scan of a folder with a ") + c.label);
+      scan(folder.path());
+    }
+    std::vector<std::string> listed = file_names(editor->image_files);
+    ASSERT_EQ(listed.size(), 3u);
+    const auto stop = std::find(listed.begin(), listed.end(), "shots.png") - listed.begin();
+    std::vector<std::string> before(listed.begin(), listed.begin() + stop);
+    EXPECT_EQ(names_of(shown_rows()), before);
+    const std::vector<std::string> errors = support::background_errors(interp);
+    ASSERT_EQ(errors.size(), errors_before + 1);
+    EXPECT_EQ(errors.back(),
+              "unable to open image '" + (folder / "shots.png").string() + "': " + c.reason);
+    // No preview is made after a failed scan.
+    EXPECT_EQ(status_text(), "No image to display");
+    EXPECT_FALSE(preview_shown());
+  }
+}
+
+TEST_F(FolderScan, LinkToAnImageIsListedAndPreviewedLikeTheImage) {
+  build();
+  support::TempDir elsewhere;
+  support::write_solid(elsewhere / "real.png", 23, 17, Pixel{9, 8, 7}, "PNG");
+  std::filesystem::create_symlink(elsewhere / "real.png", files / "link.png");
   scan(files.path());
-  std::vector<std::string> listed = file_names(editor->image_files);
-  ASSERT_EQ(listed.size(), 3u);
-  const auto stop = std::find(listed.begin(), listed.end(), "shots.png") - listed.begin();
-  std::vector<std::string> before(listed.begin(), listed.begin() + stop);
-  EXPECT_EQ(names_of(shown_rows()), before);
-  // No preview is made after a failed scan.
-  EXPECT_EQ(status_text(), "No image to display");
-  EXPECT_FALSE(preview_shown());
+  EXPECT_EQ(shown_rows(),
+            (std::vector<std::vector<std::string>>{
+                {"link.png", "23 x 17", "PNG",
+                 ferrowyn::size_text(std::filesystem::file_size(elsewhere / "real.png"))}}));
+  EXPECT_TRUE(preview_shown());
+  EXPECT_EQ(editor->resize_modificator->resize_width_entry.get(), "23");
+}
+
+// A search typed into the table's entry belongs to the folder it was typed for: the next scan
+// shows the new folder's rows whole and an empty entry.
+TEST_F(FolderScan, ScanOfANewFolderEmptiesTheSearch) {
+  build();
+  for (const char* name : {"beach.png", "city.png"}) {
+    support::write_solid(files / name, 4, 4, Pixel{}, "PNG");
+  }
+  scan(files.path());
+  std::string entry;
+  for (const tk::Obj& child :
+       interp.call({"winfo", "children", editor->image_list->path()}).elements()) {
+    for (const tk::Obj& inner : interp.call({"winfo", "children", child}).elements()) {
+      if (interp.call({"winfo", "class", inner}).str() == "TEntry") entry = inner.str();
+    }
+  }
+  ASSERT_FALSE(entry.empty()) << "no search entry";
+  interp.call({"focus", "-force", entry});
+  pump();
+  for (const char* key : {"b", "e", "a", "c", "h", "Return"}) {
+    interp.call({"event", "generate", entry, "<KeyPress>", "-keysym", key});
+    interp.call({"event", "generate", entry, "<KeyRelease>", "-keysym", key});
+  }
+  pump();
+  ASSERT_EQ(names_of(shown_rows()), std::vector<std::string>{"beach.png"});
+
+  support::TempDir other;
+  for (const char* name : {"beach 2.png", "forest.png", "river.png"}) {
+    support::write_solid(other / name, 4, 4, Pixel{}, "PNG");
+  }
+  scan(other.path());
+  EXPECT_EQ(interp.call({entry, "get"}).str(), "");
+  EXPECT_EQ(names_of(shown_rows()), file_names(editor->image_files));
+  EXPECT_EQ(shown_rows().size(), 3u);
 }
 
 TEST_F(FolderScan, CancelKeepsTheScanAndRescanningRebuildsIt) {
@@ -217,6 +315,15 @@ TEST_F(FolderScan, PreviewThatFailsKeepsWhatWasShown) {
   std::filesystem::remove(files / other);
   interp.eval("proc bgerror {msg} {}");
   click_row(other);
+  EXPECT_EQ(editor->resize_modificator->resize_width_entry.get(), shown_width);
+  EXPECT_TRUE(preview_shown());
+
+  // A named pipe in its place fails at once too.
+  ASSERT_EQ(mkfifo((files / other).c_str(), 0644), 0);
+  {
+    const support::Watchdog bound("the preview of a named pipe");
+    click_row(other);
+  }
   EXPECT_EQ(editor->resize_modificator->resize_width_entry.get(), shown_width);
   EXPECT_TRUE(preview_shown());
 }

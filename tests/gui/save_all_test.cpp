@@ -1,14 +1,19 @@
 // The "Save All" run: what it writes, under which names, in which format, and where it stops.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
+#include <optional>
 
 #include "app/naming.h"
 #include "magick/library.h"
+#include "support/app_driver.h"
 #include "support/editor_fixture.h"
 #include "support/image_factory.h"
 #include "support/keys.h"
 #include "support/magick_cli.h"
+#include "support/ordinary_user.h"
+#include "support/watchdog.h"
 
 namespace {
 
@@ -199,6 +204,82 @@ TEST_F(SaveAll, FailuresEndTheRunAtTheFailingFile) {
   EXPECT_EQ(status_text(), "processing of 2 / 2 ...");
   EXPECT_EQ(errors().size(), 3u);
   EXPECT_EQ(magick::live_objects(), 0u);
+}
+
+// A named pipe that takes a scanned file's place ends the run at that file at once, with the
+// file's path in the error; the window goes on answering.
+TEST_F(SaveAll, NamedPipeMadeAfterTheScanEndsTheRunAtItsFile) {
+  for (const char* name : {"a.png", "b.png", "c.png"}) {
+    support::write_solid(files / name, 8, 8, Pixel{});
+  }
+  scan(files.path());
+  const std::filesystem::path pipe = editor->image_files[1];
+  std::filesystem::remove(pipe);
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+  std::vector<std::string> written;
+  {
+    const support::Watchdog bound("a Save All run over a named pipe");
+    written = save_names();
+  }
+  const std::string first =
+      ferrowyn::split_extension(editor->image_files[0].filename().string()).base_name;
+  EXPECT_EQ(written, std::vector<std::string>{first + "_modificated.png"});
+  EXPECT_EQ(status_text(), "processing of 2 / 3 ...");
+  EXPECT_EQ(errors(), std::vector<std::string>{"unable to open image '" + pipe.string() +
+                                               "': not a regular file"});
+  EXPECT_EQ(magick::live_objects(), 0u);
+  // Still usable: another scan previews, and selecting a row previews it.
+  support::TempDir other;
+  support::write_solid(other / "fine.png", 9, 7, Pixel{});
+  scan(other.path());
+  EXPECT_TRUE(preview_shown());
+  EXPECT_EQ(editor->resize_modificator->resize_width_entry.get(), "9");
+}
+
+// As an ordinary user (root may write any file): an output file that its owner made read-only
+// is not replaced and ends the run with the permission error; an output path that is a link
+// keeps the link, and the file it points to holds the result.
+TEST_F(SaveAll, WritesRespectProtectedFilesAndFollowLinks) {
+  const std::optional<support::UserIds> user = support::ordinary_user();
+  if (!user) GTEST_SKIP() << "this machine has no ordinary user to run the test as";
+  support::TempDir elsewhere, protected_sources;
+  for (const std::filesystem::path& folder :
+       {files.path(), protected_sources.path(), out.path(), elsewhere.path()}) {
+    support::hand_over(folder, *user);
+  }
+  support::write_solid(files / "linked.png", 12, 9, Pixel{1, 2, 3});
+  support::write_solid(protected_sources / "kept.png", 5, 5, Pixel{});
+  const std::filesystem::path link = out / "linked_modificated.png";
+  std::filesystem::create_symlink("../" + elsewhere.path().filename().string() + "/target.png",
+                                  link);
+  support::hand_over(link, *user);
+  const std::filesystem::path kept = out / "kept_modificated.png";
+  { std::ofstream(kept) << "old"; }
+  support::hand_over(kept, *user);
+  ASSERT_EQ(chmod(kept.c_str(), 0444), 0);
+
+  scan(files.path());
+  {
+    const support::AsUser as_user(*user);
+    save_to(out.path());
+  }
+  EXPECT_EQ(status_text(), "All images saved successfully in " + out.path().string());
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(support::read_size(elsewhere / "target.png"), (support::Size{12, 9}));
+  EXPECT_EQ(support::read_pixel(link, 0, 0), (Pixel{1, 2, 3}));
+
+  scan(protected_sources.path());
+  {
+    const support::AsUser as_user(*user);
+    save_to(out.path());
+  }
+  EXPECT_EQ(status_text(), "processing of 1 / 1 ...");
+  EXPECT_EQ(errors(),
+            std::vector<std::string>{"unable to write '" + kept.string() + "': Permission denied"});
+  EXPECT_EQ(support::file_bytes(kept), "old");
+  EXPECT_EQ(listing(out.path()),
+            (std::vector<std::string>{"kept_modificated.png", "linked_modificated.png"}));
+  EXPECT_EQ(listing(elsewhere.path()), std::vector<std::string>{"target.png"});
 }
 
 TEST_F(SaveAll, CropBySidesKeepsTheRectangle) {

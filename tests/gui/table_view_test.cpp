@@ -282,13 +282,37 @@ TEST_F(TableViewTest, TypingInSearchFiltersAndResetUndoesAll) {
 TEST_F(TableViewTest, HeadingClickSortsAscendingThenDescending) {
   make_table();
   click_heading(3);
-  EXPECT_EQ(shown(3), (Texts{"0.0 KB", "1.5 KB", "12.35 KB", "2.0 KB"}));
+  EXPECT_EQ(shown(3), (Texts{"0.0 KB", "1.5 KB", "2.0 KB", "12.35 KB"}));
   click_heading(3);
-  EXPECT_EQ(shown(3), (Texts{"2.0 KB", "12.35 KB", "1.5 KB", "0.0 KB"}));
+  EXPECT_EQ(shown(3), (Texts{"12.35 KB", "2.0 KB", "1.5 KB", "0.0 KB"}));
   click_heading(3);
-  EXPECT_EQ(shown(3), (Texts{"0.0 KB", "1.5 KB", "12.35 KB", "2.0 KB"}));
+  EXPECT_EQ(shown(3), (Texts{"0.0 KB", "1.5 KB", "2.0 KB", "12.35 KB"}));
   click_heading(2);
   EXPECT_EQ(shown(), (Texts{"Café.JPG", "b.png", "c.png", "a.webp"}));
+}
+
+// The values a scan puts in the table sort as what they mean: sizes by the number of
+// kilobytes, dimensions by width and then height, names with their numbers counted.
+TEST_F(TableViewTest, HeadingClickSortsByValue) {
+  make_table({
+      {"img10.png", "1600 x 1000", "PNG", "1214.78 KB"},
+      {"img2.png", "800 x 1080", "PNG", "15.17 KB"},
+      {"img1.png", "800 x 600", "JPEG", "15.2 KB"},
+      {"Beach.png", "1600 x 999", "WEBP", "2.0 KB"},
+  });
+  click_heading(3);
+  EXPECT_EQ(shown(3), (Texts{"2.0 KB", "15.17 KB", "15.2 KB", "1214.78 KB"}));
+  click_heading(3);
+  EXPECT_EQ(shown(3), (Texts{"1214.78 KB", "15.2 KB", "15.17 KB", "2.0 KB"}));
+  click_heading(1);
+  EXPECT_EQ(shown(1), (Texts{"800 x 600", "800 x 1080", "1600 x 999", "1600 x 1000"}));
+  click_heading(0);
+  EXPECT_EQ(shown(), (Texts{"Beach.png", "img1.png", "img2.png", "img10.png"}));
+  click_heading(0);
+  EXPECT_EQ(shown(), (Texts{"img10.png", "img2.png", "img1.png", "Beach.png"}));
+  // The cell menu's sorting is the same.
+  cell_menu("img2.png", 3, "Sort ascending");
+  EXPECT_EQ(shown(3), (Texts{"2.0 KB", "15.17 KB", "15.2 KB", "1214.78 KB"}));
 }
 
 TEST_F(TableViewTest, ReloadShowsAppendedRowsWhateverTheState) {
@@ -314,6 +338,8 @@ TEST_F(TableViewTest, ReloadShowsAppendedRowsWhateverTheState) {
   type_search("webp");
   table_->remove_all_rows();
   EXPECT_TRUE(shown().empty());
+  // The search went with the rows, and so did its text.
+  EXPECT_EQ(call({search_entry(), "get"}).str(), "");
   for (const std::string& item : before) EXPECT_FALSE(tree_call({"exists", item}).as_bool());
   EXPECT_EQ(table_->model().row_count(), 0u);
   EXPECT_TRUE(table_->selected_rows().empty());
@@ -491,6 +517,36 @@ TEST_F(TableViewTest, ExportsAllOrSelectedRowsToTheChosenFile) {
   std::filesystem::remove(target);
   cell_menu("c.png", 0, "Export all rows to CSV");
   EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+// Cells that a spreadsheet would run as formulas (a crafted file name) are exported as text.
+TEST_F(TableViewTest, ExportGuardsCellsThatSpreadsheetsRunAsFormulas) {
+  support::TempDir dir;
+  const std::filesystem::path target = dir / "rows.csv";
+  interp_->set_var("answer", tk::Obj(target.string()));
+  interp_->eval("proc tk_getSaveFile {args} { return $::answer }");
+  make_table({
+      {"=HYPERLINK(\"http://example.com\",\"x\").png", "1 x 1", "PNG", "0.0 KB"},
+      {"+cmd.png", "1 x 1", "PNG", "0.0 KB"},
+      {"-2+3.png", "1 x 1", "PNG", "0.0 KB"},
+      {"@SUM(A1).png", "1 x 1", "PNG", "0.0 KB"},
+      {"\tTab.png", "1 x 1", "PNG", "0.0 KB"},
+      {"\rReturn.png", "1 x 1", "PNG", "0.0 KB"},
+      {"plain=+-@.png", "1 x 1", "PNG", "0.0 KB"},
+  });
+  cell_menu("plain=+-@.png", 0, "Export all rows to CSV");
+  std::ifstream in(target, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(),
+            "File Name,Dimension,Format,Size\r\n"
+            "\"'=HYPERLINK(\"\"http://example.com\"\",\"\"x\"\").png\",1 x 1,PNG,0.0 KB\r\n"
+            "'+cmd.png,1 x 1,PNG,0.0 KB\r\n"
+            "'-2+3.png,1 x 1,PNG,0.0 KB\r\n"
+            "'@SUM(A1).png,1 x 1,PNG,0.0 KB\r\n"
+            "'\tTab.png,1 x 1,PNG,0.0 KB\r\n"
+            "\"'\rReturn.png\",1 x 1,PNG,0.0 KB\r\n"
+            "plain=+-@.png,1 x 1,PNG,0.0 KB\r\n");
 }
 
 TEST_F(TableViewTest, DoubleClickOnSeparatorFitsColumnsToContents) {

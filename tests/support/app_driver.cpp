@@ -9,8 +9,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -23,6 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+
+// How long a command sent into the program may take before the program counts as stuck.
+constexpr auto kReplyLimit = 60s;
 
 // Procedures the test installs inside the program. A literal script of this file: data never
 // goes into it, it only ever arrives as the words of a list built by Tcl.
@@ -254,7 +259,31 @@ Reply App::try_send(const std::vector<tk::Obj>& words) {
   if (name_.empty()) return Reply{false, "the program has not registered"};
   std::vector<tk::Obj> list_words{"list"};
   list_words.insert(list_words.end(), words.begin(), words.end());
-  return send_to(name_, driver_interp().call(list_words));
+  const tk::Obj script = driver_interp().call(list_words);
+  if (exited()) return send_to(name_, script);
+  // Tk's send waits for good on a program that is stuck inside a handler. Past a generous
+  // bound the program is killed, so that the send fails and the test with it, instead of
+  // hanging. The process is not reaped during the send, so its id is still this program's.
+  std::mutex mutex;
+  std::condition_variable answered;
+  bool done = false;
+  bool killed = false;
+  std::thread guard([&] {
+    std::unique_lock lock(mutex);
+    if (!answered.wait_for(lock, kReplyLimit, [&] { return done; })) {
+      killed = true;
+      kill(pid_, SIGKILL);
+    }
+  });
+  Reply reply = send_to(name_, script);
+  {
+    std::lock_guard lock(mutex);
+    done = true;
+  }
+  answered.notify_one();
+  guard.join();
+  if (killed) reply = Reply{false, "the program did not answer within the bound and was killed"};
+  return reply;
 }
 
 std::string App::send(const std::vector<tk::Obj>& words) {
@@ -430,8 +459,15 @@ std::string file_bytes(const fs::path& path) { return slurp(path); }
 std::vector<std::pair<std::string, std::string>> snapshot(const fs::path& folder) {
   std::vector<std::pair<std::string, std::string>> entries;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-    entries.emplace_back(entry.path().filename().string(),
-                         entry.is_directory() ? "<folder>" : slurp(entry.path()));
+    // Only regular files are read: reading a FIFO would wait for a writer.
+    std::error_code ignored;
+    std::string content = entry.is_directory(ignored)      ? "<folder>"
+                          : entry.is_regular_file(ignored) ? slurp(entry.path())
+                                                           : "<not a regular file>";
+    if (entry.is_symlink(ignored)) {
+      content = "<link to " + fs::read_symlink(entry.path(), ignored).string() + "> " + content;
+    }
+    entries.emplace_back(entry.path().filename().string(), std::move(content));
   }
   std::sort(entries.begin(), entries.end());
   return entries;

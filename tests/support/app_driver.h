@@ -64,7 +64,8 @@ class App {
   std::string stderr_text() const;
 
   // Runs one command inside the program: the words are made into a proper Tcl list, so every
-  // word arrives exactly as given. try_send reports a failure; send throws it as tk::Error.
+  // word arrives exactly as given. try_send reports a failure; send throws it as tk::Error. A
+  // program that has not answered after a minute is stuck: it is killed and the send fails.
   Reply try_send(const std::vector<tk::Obj>& words);
   std::string send(const std::vector<tk::Obj>& words);
   // Whether the program still answers (a trivial command comes back).
@@ -147,7 +148,8 @@ class App {
 std::string file_bytes(const std::filesystem::path& path);
 
 // Every entry directly in `folder`: name (the raw bytes the file system gave) to content; a
-// subfolder maps to "<folder>".
+// subfolder maps to "<folder>", anything else that is not a regular file to "<not a regular
+// file>", and a symbolic link says where it points before what it leads to.
 std::vector<std::pair<std::string, std::string>> snapshot(const std::filesystem::path& folder);
 
 // The names of the entries directly in `folder`, in the order the file system lists them.

@@ -6,11 +6,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "support/ordinary_user.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -81,6 +83,13 @@ TEST(Csv, QuotesOnlyWhatNeedsIt) {
       {{"line\nbreak", "cr\rhere"}, "\"line\nbreak\",\"cr\rhere\"\r\n"},
       {{" blank ", "Café 日本"}, " blank ,Café 日本\r\n"},
       {{"[exit 3].png", "$env(HOME) {x}%d\\"}, "[exit 3].png,$env(HOME) {x}%d\\\r\n"},
+      // A cell that a spreadsheet would run as a formula gets a single quote in front; the
+      // quoting rules then apply to the guarded text.
+      {{"=HYPERLINK(\"http://x\",\"y\").png"},
+       "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\").png\"\r\n"},
+      {{"+1.png", "-2.png", "@SUM(A1).png"}, "'+1.png,'-2.png,'@SUM(A1).png\r\n"},
+      {{"\tTab.png", "\rcr.png"}, "'\tTab.png,\"'\rcr.png\"\r\n"},
+      {{"a=b.png", "a-b.png", " =x.png", "'=x.png"}, "a=b.png,a-b.png, =x.png,'=x.png\r\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(ui::csv_record(c.fields), c.record);
 }
@@ -135,6 +144,39 @@ TEST(Csv, FailureLeavesTargetIntactAndNoTemporaryFile) {
   // A missing folder fails before anything is written.
   EXPECT_THROW(ui::write_csv(dir / "missing" / "x.csv", {"h"}, {}), std::system_error);
   EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"taken.csv"});
+}
+
+// Run as an ordinary user (root may write any file): the export replaces a file as the image
+// writes do. A file its owner made read-only stays as it is; a link leads the text to the file
+// it points to, which is replaced in its own folder while the link stays.
+TEST(Csv, RespectsProtectedFilesAndFollowsLinks) {
+  const std::optional<support::UserIds> user = support::ordinary_user();
+  if (!user) GTEST_SKIP() << "this machine has no ordinary user to run the test as";
+  support::TempDir dir;
+  const fs::path elsewhere = dir / "elsewhere";
+  fs::create_directory(elsewhere);
+  const fs::path kept = dir / "kept.csv";
+  std::ofstream(kept) << "old";
+  ASSERT_EQ(::chmod(kept.c_str(), 0444), 0);
+  fs::create_symlink("elsewhere/target.csv", dir / "link.csv");
+  for (const fs::path& path : {dir.path(), elsewhere, kept, dir / "link.csv"}) {
+    support::hand_over(path, *user);
+  }
+
+  const support::AsUser as_user(*user);
+  try {
+    ui::write_csv(kept, {"h"}, {{"x"}});
+    ADD_FAILURE() << "replaced";
+  } catch (const std::system_error& error) {
+    EXPECT_STREQ(error.what(),
+                 ("unable to write '" + kept.string() + "': Permission denied").c_str());
+  }
+  EXPECT_EQ(read_all(kept), "old");
+  ui::write_csv(dir / "link.csv", {"h"}, {{"new"}});
+  EXPECT_TRUE(fs::is_symlink(dir / "link.csv"));
+  EXPECT_EQ(read_all(elsewhere / "target.csv"), "h\r\nnew\r\n");
+  EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"elsewhere", "kept.csv", "link.csv"}));
+  EXPECT_EQ(entries(elsewhere), std::vector<std::string>{"target.csv"});
 }
 
 }  // namespace

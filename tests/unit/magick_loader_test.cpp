@@ -1,11 +1,17 @@
 // The image loader: header probing, fitted decoding and RGBA export.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <string>
 
 #include "magick/error.h"
 #include "magick/library.h"
 #include "magick/loader.h"
+#include "magick/wand_image.h"
 #include "support/image_factory.h"
 #include "support/temp_dir.h"
+#include "support/watchdog.h"
 
 namespace {
 
@@ -88,6 +94,49 @@ TEST_F(LoaderTest, LoadFittedLeavesSmallImagesAndLoadFullKeepsAlpha) {
   EXPECT_EQ(p[2], 5);
   EXPECT_EQ(p[3], 255);
   EXPECT_EQ(full.pixels[3], 0);
+}
+
+// Every reader takes only regular files, through links; anything else fails at once with the
+// path and the reason, before the library opens the name (which would wait on a pipe for good
+// and read a device without end).
+TEST_F(LoaderTest, OnlyRegularFilesAreRead) {
+  namespace fs = std::filesystem;
+  support::write_solid(dir / "real.png", 6, 4, Pixel{1, 2, 3});
+  fs::create_symlink("real.png", dir / "link.png");
+  fs::create_symlink(dir / "link.png", dir / "link to link.png");
+  ASSERT_EQ(mkfifo((dir / "pipe.png").c_str(), 0644), 0);
+  fs::create_symlink("/dev/zero", dir / "device.png");
+  fs::create_directory_symlink(".", dir / "folder.png");
+  fs::create_symlink("gone.png", dir / "dangling.png");
+  const std::pair<const char*, std::function<void(const fs::path&)>> readers[] = {
+      {"ping", [](const fs::path& path) { magick::ping(path); }},
+      {"load_fitted", [](const fs::path& path) { magick::load_fitted(path, 3, 3); }},
+      {"load_full", [](const fs::path& path) { magick::load_full(path); }},
+      {"open", [](const fs::path& path) { magick::WandImage::open(path); }},
+  };
+  const std::pair<const char*, const char*> refused[] = {
+      {"pipe.png", "not a regular file"},
+      {"device.png", "not a regular file"},
+      {"folder.png", "Is a directory"},
+      {"dangling.png", "No such file or directory"},
+  };
+  const support::Watchdog bound("reading entries that are no regular files");
+  for (const auto& [reader, read] : readers) {
+    SCOPED_TRACE(reader);
+    for (const char* name : {"link.png", "link to link.png"}) {
+      EXPECT_NO_THROW(read(dir / name)) << name;
+    }
+    for (const auto& [name, reason] : refused) {
+      std::string error = "<no error>";
+      try {
+        read(dir / name);
+      } catch (const magick::MagickError& e) {
+        error = e.what();
+      }
+      EXPECT_EQ(error, "unable to open image '" + (dir / name).string() + "': " + reason);
+    }
+  }
+  EXPECT_EQ(magick::ping(dir / "link.png").width, 6);
 }
 
 }  // namespace

@@ -1,16 +1,20 @@
 // The working image: argument rules, error texts, operations, frames and safe writes.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "magick/error.h"
 #include "magick/library.h"
 #include "magick/wand_image.h"
+#include "support/app_driver.h"
 #include "support/image_factory.h"
+#include "support/ordinary_user.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -435,6 +439,64 @@ TEST_F(WandImageTest, WriteIntoMissingFolderFails) {
     EXPECT_EQ(error.severity(), static_cast<int>(FileOpenError));
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "nowhere"));
+}
+
+// Run as an ordinary user (root may write any file). A write respects what stands at the
+// output path: a file its owner made read-only stays as it is, and a link leads the result to
+// the file it points to (through a chain of links, relative ones counting from their own
+// folder, and to a file still to be made), in that file's folder, while the links stay.
+TEST_F(WandImageTest, SaveRespectsProtectedFilesAndFollowsLinks) {
+  namespace fs = std::filesystem;
+  const std::optional<support::UserIds> user = support::ordinary_user();
+  if (!user) GTEST_SKIP() << "this machine has no ordinary user to run the test as";
+  const fs::path out = dir / "out";
+  const fs::path elsewhere = dir / "elsewhere";
+  for (const fs::path& folder : {dir.path(), out, elsewhere}) {
+    fs::create_directories(folder);
+    support::hand_over(folder, *user);
+  }
+  support::write_solid(out / "protected.png", 3, 3, Pixel{1, 2, 3});
+  ASSERT_EQ(chmod((out / "protected.png").c_str(), 0444), 0);
+  support::write_solid(elsewhere / "old.png", 4, 4, Pixel{});
+  ASSERT_EQ(chmod((elsewhere / "old.png").c_str(), 0640), 0);
+  fs::create_symlink("../elsewhere/middle.png", out / "chain.png");
+  fs::create_symlink(elsewhere / "old.png", elsewhere / "middle.png");
+  fs::create_symlink("../elsewhere/new.png", out / "dangling.png");
+  fs::create_symlink("protected.png", out / "to protected.png");
+  fs::create_symlink("loop b.png", out / "loop a.png");
+  fs::create_symlink("loop a.png", out / "loop b.png");
+  for (const fs::path& folder : {out, elsewhere}) {
+    for (const auto& entry : fs::directory_iterator(folder)) support::hand_over(entry, *user);
+  }
+  const std::string protected_bytes = support::file_bytes(out / "protected.png");
+  const std::vector<std::string> out_entries = entries(out);
+
+  const support::AsUser as_user(*user);
+  WandImage image = WandImage::blank(7, 5, "rgb(200, 100, 50)");
+  for (const char* name : {"protected.png", "to protected.png"}) {
+    EXPECT_EQ(error_text([&] { image.save(out / name); }),
+              "unable to write '" + (out / name).string() + "': Permission denied");
+  }
+  EXPECT_EQ(
+      error_text([&] { image.save(out / "loop a.png"); }),
+      "unable to write '" + (out / "loop a.png").string() + "': Too many levels of symbolic links");
+  EXPECT_EQ(support::file_bytes(out / "protected.png"), protected_bytes);
+
+  image.save(out / "chain.png");
+  image.save(out / "dangling.png");
+  EXPECT_EQ(entries(out), out_entries);
+  for (const char* name : {"chain.png", "dangling.png", "to protected.png"}) {
+    EXPECT_TRUE(fs::is_symlink(out / name)) << name;
+  }
+  EXPECT_EQ(fs::read_symlink(out / "chain.png"), "../elsewhere/middle.png");
+  EXPECT_TRUE(fs::is_symlink(elsewhere / "middle.png"));
+  EXPECT_EQ(entries(elsewhere), (std::vector<std::string>{"middle.png", "new.png", "old.png"}));
+  for (const char* name : {"old.png", "new.png"}) {
+    EXPECT_EQ(support::read_size(elsewhere / name), (support::Size{7, 5})) << name;
+  }
+  // The replaced file keeps its permissions.
+  EXPECT_EQ(fs::status(elsewhere / "old.png").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
 }  // namespace

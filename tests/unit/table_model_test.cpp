@@ -134,6 +134,57 @@ TEST(TableModel, SortBothWaysAndToggle) {
   EXPECT_EQ(toggled.sort(), (ui::SortKey{2, true}));
 }
 
+// A column of numbers sorts by their value, other texts with runs of digits as numbers and
+// everything else as plain text. One cell that is no number makes the column a text column.
+TEST(TableModel, SortComparesByValue) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> cells;
+    std::vector<std::string> ascending;
+  } cases[] = {
+      {"sizes",
+       {"1214.78 KB", "15.17 KB", "15.2 KB", "0.0 KB", "2.0 KB", "1024.0 KB"},
+       {"0.0 KB", "2.0 KB", "15.17 KB", "15.2 KB", "1024.0 KB", "1214.78 KB"}},
+      {"plain numbers, an empty cell first",
+       {"10", "", "-3", "2.5", "9"},
+       {"", "-3", "2.5", "9", "10"}},
+      {"dimensions: width, then height",
+       {"1600 x 1000", "800 x 1080", "800 x 600", "90 x 5000", "1600 x 999"},
+       {"90 x 5000", "800 x 600", "800 x 1080", "1600 x 999", "1600 x 1000"}},
+      {"names with numbers",
+       {"img10.png", "img2.png", "img1.png", "img02.png", "img.png", "img2b.png",
+        "img100000000000000000000.png"},
+       {"img.png", "img1.png", "img02.png", "img2.png", "img2b.png", "img10.png",
+        "img100000000000000000000.png"}},
+      {"texts as bytes",
+       {"b.png", "Café.JPG", "a.webp", "B.png"},
+       {"B.png", "Café.JPG", "a.webp", "b.png"}},
+      {"a column with one text is all text",
+       {"1.25 KB", "1.5 KB", "n/a"},
+       {"1.5 KB", "1.25 KB", "n/a"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Rows rows;
+    for (const std::string& cell : c.cells) rows.push_back({cell});
+    TableModel model = make_model(rows, 1);
+    model.toggle_sort(0);
+    EXPECT_EQ(shown(model), c.ascending);
+    model.toggle_sort(0);
+    EXPECT_EQ(shown(model), std::vector<std::string>(c.ascending.rbegin(), c.ascending.rend()));
+  }
+
+  // A move adopts the order that is shown, values and all; the kind of comparison does not
+  // change with a search that hides the only text.
+  TableModel model = make_model({{"1.25 KB"}, {"1.5 KB"}, {"n/a"}, {"0.5 KB"}}, 1);
+  model.set_search("KB");
+  model.sort_by(0, true);
+  EXPECT_EQ(shown(model), (std::vector<std::string>{"0.5 KB", "1.5 KB", "1.25 KB"}));
+  model.set_search("");
+  model.move_rows({model.display_order().back()}, Move::kTop);
+  EXPECT_EQ(shown(model), (std::vector<std::string>{"n/a", "0.5 KB", "1.5 KB", "1.25 KB"}));
+}
+
 TEST(TableModel, FilterToValueAndToRowsAddUp) {
   TableModel model = make_model(kFiles);
   model.filter_to_value(1, "10 x 10");
