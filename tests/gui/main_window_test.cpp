@@ -32,7 +32,8 @@ TEST_F(MainWindow, StartsWithItsDefaults) {
   EXPECT_EQ(titles, (std::vector<std::string>{"Resize", "Crop", "Extend"}));
   // The boxes stand in the settings column in this order.
   std::vector<std::string> packed;
-  for (const tk::Obj& slave : interp.call({"pack", "slaves", e.left_frame->path()}).elements()) {
+  for (const tk::Obj& slave :
+       interp.call({"pack", "slaves", e.settings_area->content.path()}).elements()) {
     packed.push_back(slave.str());
   }
   EXPECT_EQ(packed, (std::vector<std::string>{e.general_box->path(), e.save_frame->path(),
