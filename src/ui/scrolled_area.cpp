@@ -100,7 +100,9 @@ ScrolledArea::ScrolledArea(tk::Widget& viewport)
     }
     return Obj();
   }) + " %W");
-  for (const std::string& path : {viewport.path(), canvas.path(), content.path()}) {
+  // The scroll bars too: their own wheel bindings would scroll by single pixels.
+  for (const std::string& path :
+       {viewport.path(), canvas.path(), content.path(), vertical.path(), horizontal.path()}) {
     interp.call({"bindtags", path,
                  Obj::list({path, tag_, interp.call({"winfo", "class", path}),
                             interp.call({"winfo", "toplevel", path}), "all"})});
