@@ -39,6 +39,7 @@ double scrolled_to(double first, double view, double start, double length) {
 
 }  // namespace
 
+// Scroll increments of one pixel let a widget be brought exactly to the view's edge.
 ScrolledArea::ScrolledArea(tk::Widget& viewport)
     : canvas(viewport, {"-borderwidth", 0, "-highlightthickness", 0, "-background", kDarkly.bg,
                         "-width", 0, "-height", 0, "-xscrollincrement", 1, "-yscrollincrement", 1}),
@@ -52,7 +53,6 @@ ScrolledArea::ScrolledArea(tk::Widget& viewport)
   canvas.configure({"-xscrollcommand", Obj::list({horizontal.path(), "set"}), "-yscrollcommand",
                     Obj::list({vertical.path(), "set"})});
   item_ = canvas.call({"create", "window", 0, 0, "-anchor", "nw", "-window", content.path()}).str();
-  // Scroll increments of one pixel let a widget be brought exactly to the view's edge.
   wheel_pixels_ =
       kWheelLines *
       static_cast<int>(interp.call({"font", "metrics", "TkDefaultFont", "-linespace"}).as_int());
@@ -110,7 +110,19 @@ ScrolledArea::ScrolledArea(tk::Widget& viewport)
   schedule_update();
 }
 
-ScrolledArea::~ScrolledArea() = default;
+ScrolledArea::~ScrolledArea() {
+  // The tag outlives the area on the widgets that stay (the viewport); its scripts name the
+  // canvas's commands, which go with it.
+  tk::Interp& interp = viewport_.interp();
+  try {
+    if (!interp.main_window_exists()) return;
+    for (const Obj& event : interp.call({"bind", tag_}).elements()) {
+      interp.call({"bind", tag_, event, ""});
+    }
+  } catch (...) {
+    // The application is going away; nothing is left to unbind.
+  }
+}
 
 void ScrolledArea::bind_content() {
   tk::Interp& interp = viewport_.interp();
