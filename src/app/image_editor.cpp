@@ -89,6 +89,10 @@ ImageEditor::ImageEditor(tk::Root& root_window, Settings settings)
 
   left_frame = std::make_unique<tk::Frame>(*main_frame);
   left_frame->place({"-x", 0, "-y", 0, "-width", half_width, "-height", height_});
+  // The column scrolls where the screen is smaller than its boxes; where they fit, its content
+  // has exactly the left half's size, so the boxes stand where their packing puts them.
+  settings_area = std::make_unique<ui::ScrolledArea>(*left_frame);
+  tk::Frame& column = settings_area->content;
   right_frame = std::make_unique<tk::Frame>(*main_frame);
   right_frame->place({"-x", half_width, "-y", 0, "-width", half_width, "-height", height_});
   top_right_frame = std::make_unique<tk::Frame>(*right_frame);
@@ -126,7 +130,7 @@ ImageEditor::ImageEditor(tk::Root& root_window, Settings settings)
   image_list->view().bind("<<TreeviewSelect>>",
                           [this](const tk::Args&) { change_image_preview(); });
 
-  general_box = std::make_unique<tk::LabelFrame>(*left_frame, tk::Options{"-text", "General"});
+  general_box = std::make_unique<tk::LabelFrame>(column, tk::Options{"-text", "General"});
   ui::set_style(*general_box, "info");
   general_box->pack({"-padx", pair(20, 20), "-pady", pair(20, 20), "-ipady", 30, "-fill", "x"});
   open_button = std::make_unique<tk::Button>(*general_box, tk::Options{"-text", "Select Folder"});
@@ -144,7 +148,7 @@ ImageEditor::ImageEditor(tk::Root& root_window, Settings settings)
   info_icon->configure({"-image", icon->name(), "-text", "", "-justify", "center"});
   info_icon->bind("<Button-1>", [this](const tk::Args&) { open_modal(); });
 
-  save_frame = std::make_unique<tk::LabelFrame>(*left_frame, tk::Options{"-text", "Save All"});
+  save_frame = std::make_unique<tk::LabelFrame>(column, tk::Options{"-text", "Save All"});
   ui::set_style(*save_frame, "info");
   save_frame->pack({"-padx", pair(20, 20), "-pady", pair(20, 20), "-ipady", 30, "-fill", "x"});
   filename_entry_label =
@@ -171,15 +175,16 @@ ImageEditor::ImageEditor(tk::Root& root_window, Settings settings)
   ui::set_style(*final_save_button, "success");
   final_save_button->pack({"-side", "left", "-padx", pair(30, 0)});
 
-  resize_frame = std::make_unique<ModificatorFrame>(*left_frame, "Resize", kResizeHelp);
+  resize_frame = std::make_unique<ModificatorFrame>(column, "Resize", kResizeHelp);
   resize_frame->pack({"-padx", 10, "-pady", pair(20, 20), "-ipady", 30, "-fill", "x"});
   resize_modificator = std::make_unique<Resize>(*resize_frame);
-  corp_frame = std::make_unique<ModificatorFrame>(*left_frame, "Crop", kCropHelp);
+  corp_frame = std::make_unique<ModificatorFrame>(column, "Crop", kCropHelp);
   corp_frame->pack({"-padx", pair(20, 20), "-pady", pair(20, 20), "-ipady", 30, "-fill", "x"});
   corp_modificator = std::make_unique<Corp>(*corp_frame);
-  extend_frame = std::make_unique<ModificatorFrame>(*left_frame, "Extend", kExtendHelp);
+  extend_frame = std::make_unique<ModificatorFrame>(column, "Extend", kExtendHelp);
   extend_frame->pack({"-padx", pair(20, 20), "-pady", pair(20, 20), "-ipady", 30, "-fill", "x"});
   extend_modificator = std::make_unique<Extend>(*extend_frame);
+  settings_area->bind_content();
 }
 
 ImageEditor::~ImageEditor() = default;

@@ -18,6 +18,7 @@
 #include "magick/wand_image.h"
 #include "tk/photo.h"
 #include "tk/widget.h"
+#include "ui/scrolled_area.h"
 #include "ui/table_view.h"
 
 namespace ferrowyn {
@@ -58,6 +59,9 @@ class ImageEditor {
   tk::Root& root;
   std::unique_ptr<tk::Frame> main_frame;
   std::unique_ptr<tk::Frame> left_frame;
+  // The scrolled view that fills `left_frame`; the five boxes of the settings column are packed
+  // into its content.
+  std::unique_ptr<ui::ScrolledArea> settings_area;
   std::unique_ptr<tk::Frame> right_frame;
   std::unique_ptr<tk::Frame> top_right_frame;
   std::unique_ptr<tk::Frame> bottom_right_frame;

@@ -188,6 +188,13 @@ struct After::State {
 };
 
 After::After(Interp& interp, int milliseconds, std::function<void()> fn)
+    : After(interp, Obj(milliseconds), std::move(fn)) {}
+
+After After::idle(Interp& interp, std::function<void()> fn) {
+  return After(interp, Obj("idle"), std::move(fn));
+}
+
+After::After(Interp& interp, const Obj& when, std::function<void()> fn)
     : state_(std::make_shared<State>()) {
   state_->interp = &interp;
   std::weak_ptr<State> weak = state_;
@@ -207,7 +214,7 @@ After::After(Interp& interp, int milliseconds, std::function<void()> fn)
         return Obj();
       },
       "::ferrowyn::after");
-  state_->id = interp.call({"after", milliseconds, state_->command->name()}).str();
+  state_->id = interp.call({"after", when, state_->command->name()}).str();
 }
 
 After::After(After&& other) noexcept : state_(std::move(other.state_)) {}

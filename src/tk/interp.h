@@ -101,6 +101,9 @@ class After {
  public:
   After() = default;
   After(Interp& interp, int milliseconds, std::function<void()> fn);
+  // A callback for the next time the event loop is idle (`after idle`), once the pending
+  // redraws and geometry calculations have run.
+  static After idle(Interp& interp, std::function<void()> fn);
   After(After&& other) noexcept;
   After& operator=(After&& other) noexcept;
   After(const After&) = delete;
@@ -113,6 +116,8 @@ class After {
   void cancel();
 
  private:
+  After(Interp& interp, const Obj& when, std::function<void()> fn);
+
   struct State;
   std::shared_ptr<State> state_;
 };

@@ -140,6 +140,12 @@ class Treeview : public Widget {
       : Widget(parent, "ttk::treeview", options) {}
 };
 
+// A canvas; the program uses it only to scroll a frame shown as one of its window items.
+class Canvas : public Widget {
+ public:
+  Canvas(Widget& parent, const Options& options = {}) : Widget(parent, "canvas", options) {}
+};
+
 class Scrollbar : public Widget {
  public:
   Scrollbar(Widget& parent, const Options& options = {})

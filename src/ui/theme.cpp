@@ -181,6 +181,7 @@ Theme::Theme(tk::Interp& interp) : interp_(interp) {
   // clam draws every element from plain colour options, so each one can be recoloured.
   interp_.call({"ttk::style", "theme", "create", Obj(kName), "-parent", "clam"});
   interp_.call({"ttk::style", "theme", "use", Obj(kName)});
+  configure_fonts();
   configure_base();
   configure_roles();
   create_toggles();
@@ -207,6 +208,22 @@ tk::Photo& Theme::photo_of(const std::vector<unsigned char>& pixels) {
   photos_.push_back(std::make_unique<tk::Photo>(interp_));
   photos_.back()->put_rgba(toggle_size_.width, toggle_size_.height, pixels.data());
   return *photos_.back();
+}
+
+void Theme::configure_fonts() {
+  // The text fonts all take one size; the captions stay as far above or below it as Tk's own
+  // defaults put them. Family, weight and slant stay the platform's.
+  const struct {
+    std::string_view name;
+    int points;
+  } fonts[] = {{"TkDefaultFont", kFontPoints},     {"TkTextFont", kFontPoints},
+               {"TkHeadingFont", kFontPoints},     {"TkMenuFont", kFontPoints},
+               {"TkIconFont", kFontPoints},        {"TkFixedFont", kFontPoints},
+               {"TkCaptionFont", kFontPoints + 2}, {"TkSmallCaptionFont", kFontPoints - 1},
+               {"TkTooltipFont", kFontPoints - 1}};
+  for (const auto& [name, points] : fonts) {
+    interp_.call({"font", "configure", Obj(name), "-size", points});
+  }
 }
 
 void Theme::configure_base() {

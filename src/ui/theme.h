@@ -56,6 +56,11 @@ struct Rgb {
   friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
+// The point size of Tk's named text fonts (TkDefaultFont and the others the widgets take), at
+// which every row of the window's layout gets its full requested width on the 1920 x 1080 screen
+// it was drawn for. Captions keep their own distance from it (see Theme).
+inline constexpr int kFontPoints = 9;
+
 // The two shapes of toggle switch.
 enum class ToggleShape { kRound, kSquare };
 // The states a switch has a picture for.
@@ -90,9 +95,9 @@ struct ToggleSize {
 ToggleSize toggle_size(double pixels_per_point);
 
 // Creates the ttk theme "darkly" in an interpreter and puts it in use, so that every widget
-// created afterwards takes its look. It must be made before the first widget. It keeps the
-// switch pictures alive, so the program keeps it for its whole run; one per interpreter.
-// Neither copyable nor movable.
+// created afterwards takes its look, and sizes Tk's named fonts to kFontPoints. It must be made
+// before the first widget. It keeps the switch pictures alive, so the program keeps it for its
+// whole run; one per interpreter. Neither copyable nor movable.
 class Theme {
  public:
   static constexpr std::string_view kName = "darkly";
@@ -113,6 +118,7 @@ class Theme {
                                   ToggleState state) const;
 
  private:
+  void configure_fonts();
   void configure_base();
   void configure_roles();
   void create_toggles();

@@ -32,7 +32,8 @@ TEST_F(MainWindow, StartsWithItsDefaults) {
   EXPECT_EQ(titles, (std::vector<std::string>{"Resize", "Crop", "Extend"}));
   // The boxes stand in the settings column in this order.
   std::vector<std::string> packed;
-  for (const tk::Obj& slave : interp.call({"pack", "slaves", e.left_frame->path()}).elements()) {
+  for (const tk::Obj& slave :
+       interp.call({"pack", "slaves", e.settings_area->content.path()}).elements()) {
     packed.push_back(slave.str());
   }
   EXPECT_EQ(packed, (std::vector<std::string>{e.general_box->path(), e.save_frame->path(),
@@ -67,6 +68,33 @@ TEST_F(MainWindow, HalvesAreExactForEvenAndOddWidths) {
     EXPECT_EQ(e.right_frame->winfo("x"), c.left_pixels);
     EXPECT_EQ(e.bottom_right_frame->winfo("y"), e.top_right_frame->winfo("height"));
   }
+}
+
+TEST_F(MainWindow, ColumnFitsItsHalfOnTheScreenItWasDrawnFor) {
+  // The maximised window of a 1920 x 1080 screen under a window manager's title bar.
+  build(1920, 1050);
+  ferrowyn::ImageEditor& e = *editor;
+  ui::ScrolledArea& area = *e.settings_area;
+  EXPECT_FALSE(area.vertical.winfo("ismapped"));
+  EXPECT_FALSE(area.horizontal.winfo("ismapped"));
+  // The boxes' parent is the left half's exact size and place, so they stand where the packing
+  // puts them.
+  EXPECT_EQ(area.content.winfo("width"), e.left_frame->winfo("width"));
+  EXPECT_EQ(area.content.winfo("height"), e.left_frame->winfo("height"));
+  EXPECT_EQ(area.content.winfo("rootx"), e.left_frame->winfo("rootx"));
+  EXPECT_EQ(area.content.winfo("rooty"), e.left_frame->winfo("rooty"));
+  EXPECT_EQ(e.general_box->winfo("x"), 20);
+  EXPECT_EQ(e.general_box->winfo("y"), 20);
+  EXPECT_EQ(e.resize_frame->winfo("x"), 10);
+  // Every row gets the width it asks for.
+  for (tk::Widget* row : {static_cast<tk::Widget*>(e.save_frame.get()),
+                          static_cast<tk::Widget*>(&e.corp_modificator->sides_frame)}) {
+    EXPECT_GE(row->winfo("width"), row->winfo("reqwidth")) << row->path();
+  }
+  // With nothing to scroll, the wheel leaves the column where it is.
+  interp.call({"event", "generate", e.folder_label->path(), "<ButtonPress-5>", "-x", 2, "-y", 2});
+  pump();
+  EXPECT_EQ(area.canvas.call({"canvasy", 0}).as_double(), 0);
 }
 
 TEST_F(MainWindow, LayoutDoesNotFollowLaterResizes) {

@@ -63,6 +63,25 @@ TEST_F(ThemeTest, IsInUseAndRefusesASecondCopy) {
   EXPECT_THROW(ui::Theme again(interp), tk::Error);
 }
 
+TEST_F(ThemeTest, NamedFontsTakeTheLayoutsSize) {
+  struct Font {
+    const char* name;
+    int points;
+  };
+  for (const Font font :
+       {Font{"TkDefaultFont", 9}, Font{"TkTextFont", 9}, Font{"TkHeadingFont", 9},
+        Font{"TkMenuFont", 9}, Font{"TkIconFont", 9}, Font{"TkFixedFont", 9},
+        Font{"TkCaptionFont", 11}, Font{"TkSmallCaptionFont", 8}, Font{"TkTooltipFont", 8}}) {
+    EXPECT_EQ(interp.call({"font", "configure", font.name, "-size"}).as_int(), font.points)
+        << font.name;
+  }
+  // A widget without a font of its own takes them; a font given by size keeps that size.
+  tk::Label own(root, {"-text", "Ferrowyn", "-font", tk::Obj::list({"", 24})});
+  EXPECT_EQ(interp.call({"font", "actual", lookup(interp, "TLabel", "-font"), "-size"}).as_int(),
+            9);
+  EXPECT_EQ(interp.call({"font", "actual", own.cget("-font"), "-size"}).as_int(), 24);
+}
+
 TEST_F(ThemeTest, StylesCarryThePaletteColours) {
   struct Case {
     std::string style, option, expected;

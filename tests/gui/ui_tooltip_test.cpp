@@ -191,10 +191,19 @@ TEST_F(TooltipTest, KeepsLineBreaksAndWrapsLongLines) {
   event("<Enter>");
   ASSERT_TRUE(wait_shown());
   const std::string window = windows().front();
-  // 600 pixels of text plus the margin on both sides.
-  EXPECT_LE(winfo(window, "width"), 600 + 2 * 10 + 2);
+  const long long wrapped_width = winfo(window, "width");
   const long long line = interp.call({"font", "metrics", "TkDefaultFont", "-linespace"}).as_int();
   EXPECT_GE(winfo(window, "height"), 3 * line + 2 * 10);
+  // The window adds the same around any text (its margins, the label's border): measured on a
+  // tooltip of one short line, the wrapped lines are at most 600 pixels wide.
+  tooltip.reset();
+  attach("w");
+  event("<Enter>");
+  ASSERT_TRUE(wait_shown());
+  const long long around = winfo(windows().front(), "width") -
+                           interp.call({"font", "measure", "TkDefaultFont", "w"}).as_int();
+  EXPECT_GE(around, 2 * 10);
+  EXPECT_LE(wrapped_width - around, 600);
 }
 
 TEST_F(TooltipTest, FollowsTheRealPointer) {

@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
@@ -165,8 +167,36 @@ tk::Interp& driver_interp() {
   return *interp;
 }
 
-App::App(const fs::path& cwd, const fs::path& program) {
-  driver_interp();  // a display problem shows before anything is started
+tk::Interp& driver_interp(const std::string& display) {
+  static std::map<std::string, tk::Interp*> interps;
+  tk::Interp*& interp = interps[display];
+  if (interp == nullptr) {
+    // Tk opens the display that DISPLAY names when the interpreter is made; the test's own
+    // setting comes back right after.
+    const char* own = std::getenv("DISPLAY");
+    const std::string saved = own == nullptr ? "" : own;
+    setenv("DISPLAY", display.c_str(), 1);
+    try {
+      interp = new tk::Interp("e2edriver");
+    } catch (...) {
+      if (own == nullptr)
+        unsetenv("DISPLAY");
+      else
+        setenv("DISPLAY", saved.c_str(), 1);
+      throw;
+    }
+    if (own == nullptr)
+      unsetenv("DISPLAY");
+    else
+      setenv("DISPLAY", saved.c_str(), 1);
+    interp->call({"wm", "withdraw", "."});
+  }
+  return *interp;
+}
+
+App::App(const fs::path& cwd, const fs::path& program, const std::string& display)
+    // A display problem shows before anything is started.
+    : driver_(display.empty() ? &driver_interp() : &driver_interp(display)) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -177,7 +207,17 @@ App::App(const fs::path& cwd, const fs::path& program) {
   posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   std::string path = program.string();
   char* argv[] = {path.data(), nullptr};
-  const int error = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, environ);
+  // The test's environment, with DISPLAY replaced when the program runs elsewhere.
+  std::vector<std::string> variables;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    if (!display.empty() && std::string_view(*variable).starts_with("DISPLAY=")) continue;
+    variables.emplace_back(*variable);
+  }
+  if (!display.empty()) variables.push_back("DISPLAY=" + display);
+  std::vector<char*> envp;
+  for (std::string& variable : variables) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  const int error = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) throw std::system_error(error, std::generic_category(), "posix_spawn");
 }
@@ -213,7 +253,7 @@ std::string App::stdout_text() const { return slurp(logs_ / "stdout"); }
 std::string App::stderr_text() const { return slurp(logs_ / "stderr"); }
 
 Reply App::send_to(const std::string& name, const tk::Obj& script) {
-  tk::Interp& interp = driver_interp();
+  tk::Interp& interp = *driver_;
   try {
     return Reply{true, interp.call({"send", name, script}).str()};
   } catch (const tk::Error& e) {
@@ -222,7 +262,7 @@ Reply App::send_to(const std::string& name, const tk::Obj& script) {
 }
 
 bool App::wait_ready(std::chrono::milliseconds limit) {
-  tk::Interp& interp = driver_interp();
+  tk::Interp& interp = *driver_;
   const auto deadline = std::chrono::steady_clock::now() + limit;
   const std::string own_pid = std::to_string(pid_);
   // Several copies of the program may be running on the display; ours is the one whose
@@ -259,7 +299,7 @@ Reply App::try_send(const std::vector<tk::Obj>& words) {
   if (name_.empty()) return Reply{false, "the program has not registered"};
   std::vector<tk::Obj> list_words{"list"};
   list_words.insert(list_words.end(), words.begin(), words.end());
-  const tk::Obj script = driver_interp().call(list_words);
+  const tk::Obj script = driver_->call(list_words);
   if (exited()) return send_to(name_, script);
   // Tk's send waits for good on a program that is stuck inside a handler. Past a generous
   // bound the program is killed, so that the send fails and the test with it, instead of
@@ -429,7 +469,7 @@ void App::close_window() {
   // The window manager's close button sends WM_DELETE_WINDOW to the toplevel's wrapper, the
   // parent of the window that `winfo id` names; so does this.
   const Window inner = std::stoul(send({"winfo", "id", "."}), nullptr, 0);
-  Tk_Window main_window = Tk_MainWindow(driver_interp().raw());
+  Tk_Window main_window = Tk_MainWindow(driver_->raw());
   Display* display = Tk_Display(main_window);
   auto query_tree = x_function<decltype(XQueryTree)>("XQueryTree");
   auto x_free = x_function<decltype(XFree)>("XFree");

@@ -27,6 +27,8 @@ void put_resources(const std::filesystem::path& folder, Resources which = Resour
 // The test process's own Tcl interpreter with Tk (its window withdrawn), from which every
 // `send` goes out. Made on first use; needs a display.
 tk::Interp& driver_interp();
+// The same for the display `display` (":3"): `send` reaches only programs on its own display.
+tk::Interp& driver_interp(const std::string& display);
 
 // The outcome of one command run inside the program: its result, or its error message.
 struct Reply {
@@ -40,8 +42,10 @@ class App {
  public:
   // Starts `program` (the tests pass FERROWYN_BINARY) as a user does: working folder `cwd`, the
   // test's environment (and so its DISPLAY), standard input from /dev/null, standard output and
-  // error kept for stdout_text() and stderr_text().
-  App(const std::filesystem::path& cwd, const std::filesystem::path& program);
+  // error kept for stdout_text() and stderr_text(). With a `display` (":3") the program runs
+  // on that display instead of the test's own.
+  App(const std::filesystem::path& cwd, const std::filesystem::path& program,
+      const std::string& display = "");
   ~App();
   App(const App&) = delete;
   App& operator=(const App&) = delete;
@@ -139,6 +143,7 @@ class App {
   void reap(int status);
 
   TempDir logs_;
+  tk::Interp* driver_ = nullptr;
   pid_t pid_ = -1;
   std::optional<int> status_;
   std::string name_;
