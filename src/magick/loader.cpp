@@ -27,6 +27,34 @@ Rgba export_rgba(MagickWand* wand) {
   return out;
 }
 
+// Brings the pixels to sRGB where their channels are not already red, green and blue: the RGBA
+// export reads the first three channels as they are, so a CMYK photo would show cyan, magenta
+// and yellow as red, green and blue. RGB (also linear), grey and palette images are left alone,
+// so their pixels come out exactly as decoded. The conversion is the library's own colour-space
+// formula (what `convert -colorspace sRGB` does); an embedded ICC profile is not applied, since
+// that would need a colour-management engine and an sRGB profile beside the program, and the
+// preview would then differ from the converted images that the program writes.
+void to_srgb(MagickWand* wand) {
+  switch (MagickGetImageColorspace(wand)) {
+    case UndefinedColorspace:
+    case RGBColorspace:
+    case sRGBColorspace:
+    case scRGBColorspace:
+    case GRAYColorspace:
+    case LinearGRAYColorspace:
+    case Rec601LumaColorspace:
+    case Rec709LumaColorspace:
+    case TransparentColorspace:
+      return;
+    default:
+      break;
+  }
+  if (MagickTransformImageColorspace(wand, sRGBColorspace) == MagickFalse) {
+    check(wand);
+    throw MagickError("the image could not be brought to sRGB");
+  }
+}
+
 }  // namespace
 
 std::pair<std::int64_t, std::int64_t> fit_size(std::int64_t width, std::int64_t height,
@@ -44,14 +72,7 @@ std::pair<std::int64_t, std::int64_t> fit_size(std::int64_t width, std::int64_t 
 }
 
 ImageInfo ping(const std::filesystem::path& filename) {
-  MagickWand* wand = detail::new_registered_wand();
-  detail::ReleaseGuard guard(wand);
-  detail::read_into(wand, filename.string(), true);
-  ImageInfo info;
-  info.width = static_cast<std::int64_t>(MagickGetImageWidth(wand));
-  info.height = static_cast<std::int64_t>(MagickGetImageHeight(wand));
-  info.format = detail::take_string(MagickGetImageFormat(wand));
-  return info;
+  return detail::read_header(filename.string());
 }
 
 Rgba load_fitted(const std::filesystem::path& filename, std::int64_t max_width,
@@ -70,6 +91,7 @@ Rgba load_fitted(const std::filesystem::path& filename, const ImageInfo& header,
     if (MagickSetOption(wand, "jpeg:size", hint.c_str()) == MagickFalse) check(wand);
   }
   detail::read_into(wand, filename.string(), false);
+  to_srgb(wand);
   if (static_cast<std::int64_t>(MagickGetImageWidth(wand)) != width ||
       static_cast<std::int64_t>(MagickGetImageHeight(wand)) != height) {
     if (MagickResizeImage(wand, static_cast<std::size_t>(width), static_cast<std::size_t>(height),
@@ -85,6 +107,7 @@ Rgba load_full(const std::filesystem::path& filename) {
   MagickWand* wand = detail::new_registered_wand();
   detail::ReleaseGuard guard(wand);
   detail::read_into(wand, filename.string(), false);
+  to_srgb(wand);
   return export_rgba(wand);
 }
 

@@ -15,8 +15,9 @@ struct ImageInfo {
   std::string format;  // detected from the content: "PNG", "JPEG", "WEBP", ...
 };
 
-// Reads only the header (MagickPingImage); throws MagickError when the file is not a readable
-// raster image.
+// Reads only the header (the library's ping; libwebp's header parse for WebP content, whose
+// ping in the library decodes the pixels); throws MagickError when the file is not a readable
+// raster image or its header is damaged.
 ImageInfo ping(const std::filesystem::path& filename);
 
 // Decoded pixels: height rows of width RGBA quadruples, 8 bits per channel.
