@@ -14,6 +14,7 @@
 #include "magick/library.h"
 #include "magick/loader.h"
 #include "support/image_factory.h"
+#include "support/more_images.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -99,24 +100,12 @@ TEST_F(LoaderTest, LoadFittedLeavesSmallImagesAndLoadFullKeepsAlpha) {
   EXPECT_EQ(full.pixels[3], 0);
 }
 
-// Fixtures that the pixel factory does not make: images in a given colour space, palette and
-// linear images. Made on the library directly, outside the program's object registry.
+// Palette and linear fixtures, and the reference decode, on the library directly, outside the
+// program's object registry.
 struct WandDeleter {
   void operator()(MagickWand* wand) const { DestroyMagickWand(wand); }
 };
 using Wand = std::unique_ptr<MagickWand, WandDeleter>;
-
-// A w x h image of one 8-bit RGB colour.
-Wand solid_wand(std::int64_t w, std::int64_t h, Pixel color) {
-  magick::start();
-  Wand wand(NewMagickWand());
-  std::vector<unsigned char> rgb;
-  for (std::int64_t i = 0; i < w * h; ++i) rgb.insert(rgb.end(), {color.r, color.g, color.b});
-  EXPECT_NE(MagickConstituteImage(wand.get(), static_cast<std::size_t>(w),
-                                  static_cast<std::size_t>(h), "RGB", CharPixel, rgb.data()),
-            MagickFalse);
-  return wand;
-}
 
 void write_wand(MagickWand* wand, const std::filesystem::path& path, const char* format) {
   ASSERT_NE(MagickSetImageFormat(wand, format), MagickFalse);
@@ -160,11 +149,7 @@ TEST_F(LoaderTest, OtherColourSpacesAreShownInSrgb) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto path = dir / c.name;
-    {
-      Wand wand = solid_wand(64, 48, c.color);
-      ASSERT_NE(MagickTransformImageColorspace(wand.get(), c.space), MagickFalse);
-      write_wand(wand.get(), path, c.format);
-    }
+    support::write_in_colorspace(path, 64, 48, c.color, c.space, c.format);
     ColorspaceType decoded = UndefinedColorspace;
     raw_rgba(path, &decoded);
     ASSERT_EQ(decoded, c.space);
