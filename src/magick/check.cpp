@@ -12,7 +12,7 @@
 
 #include "magick/error.h"
 #include "magick/library.h"
-#include "magick/webp_header.h"
+#include "magick/webp.h"
 
 namespace magick::detail {
 namespace {

@@ -7,6 +7,7 @@
 
 #include "magick/check.h"
 #include "magick/error.h"
+#include "magick/webp.h"
 
 namespace magick {
 namespace {
@@ -83,9 +84,18 @@ Rgba load_fitted(const std::filesystem::path& filename, std::int64_t max_width,
 Rgba load_fitted(const std::filesystem::path& filename, const ImageInfo& header,
                  std::int64_t max_width, std::int64_t max_height) {
   const auto [width, height] = fit_size(header.width, header.height, max_width, max_height);
+  const bool shrinks = width != header.width || height != header.height;
+  // A still WebP picture is decoded at the fitted size by libwebp itself: the library's coder
+  // decodes it whole before it can be shrunk, several times the work of a JPEG preview.
+  if (shrinks && header.format == "WEBP") {
+    if (auto fitted =
+            detail::webp_fitted(filename.string(), {header.width, header.height}, width, height)) {
+      return std::move(*fitted);
+    }
+  }
   MagickWand* wand = detail::new_registered_wand();
   detail::ReleaseGuard guard(wand);
-  if (width != header.width || height != header.height) {
+  if (shrinks) {
     // Lets the JPEG decoder scale down while decoding; it stays at least this large.
     const std::string hint = std::to_string(width) + "x" + std::to_string(height);
     if (MagickSetOption(wand, "jpeg:size", hint.c_str()) == MagickFalse) check(wand);

@@ -27,7 +27,8 @@ struct Rgba {
 };
 
 // Decodes the first image shrunk to fit within max_width x max_height keeping its aspect ratio,
-// never enlarged (each side at least 1). JPEG is decoded at reduced size where that suffices.
+// never enlarged (each side at least 1). JPEG and still WebP pictures are decoded at reduced
+// size where that suffices.
 Rgba load_fitted(const std::filesystem::path& filename, std::int64_t max_width,
                  std::int64_t max_height);
 // The same, for a caller that has already read the file's header with ping().

@@ -250,7 +250,16 @@ TEST_F(LoaderTest, WebpHeaderIsReadWithoutDecoding) {
       EXPECT_EQ(info.format, "WEBP");
     }
     EXPECT_THROW(magick::load_full(cut), magick::MagickError);
+    EXPECT_THROW(magick::load_fitted(cut, 40, 40), magick::MagickError);
     EXPECT_EQ(magick::load_full(dir / name).width, 80);
+    // Shrunk while decoding: the fitted size, the picture's colours and its transparency.
+    const magick::Rgba fitted = magick::load_fitted(dir / name, 40, 40);
+    ASSERT_EQ(fitted.width, 40);
+    ASSERT_EQ(fitted.height, 31);
+    ASSERT_EQ(fitted.pixels.size(), 40u * 31u * 4u);
+    EXPECT_TRUE(near(&fitted.pixels[(15 * 40 + 20) * 4], pattern(40, 30), 12));
+    EXPECT_NEAR(fitted.pixels[(15 * 40 + 0) * 4 + 3], 128, 6);
+    EXPECT_EQ(fitted.pixels[(15 * 40 + 39) * 4 + 3], 255);
 
     std::string damaged = whole;
     for (std::size_t i = 12; i < 40; ++i) damaged[i] = static_cast<char>(~damaged[i]);
@@ -259,6 +268,30 @@ TEST_F(LoaderTest, WebpHeaderIsReadWithoutDecoding) {
     put_bytes(dir / "short.webp", whole.substr(0, 24));
     EXPECT_THROW(magick::ping(dir / "short.webp"), magick::MagickError);
   }
+  // An animation: its header gives the canvas, and its preview is made from the first frame.
+  {
+    magick::start();
+    Wand frames(NewMagickWand());
+    for (const Pixel color : {Pixel{250, 0, 0}, Pixel{0, 0, 250}}) {
+      ASSERT_NO_THROW(support::write_solid(dir / "frame.png", 60, 40, color));
+      ASSERT_NE(MagickReadImage(frames.get(), (dir / "frame.png").c_str()), MagickFalse);
+    }
+    ASSERT_NE(MagickSetFormat(frames.get(), "WEBP"), MagickFalse);
+    ASSERT_NE(MagickWriteImages(frames.get(), ("WEBP:" + (dir / "anim.webp").string()).c_str(),
+                                MagickTrue),
+              MagickFalse);
+  }
+  const std::string anim_bytes = bytes_of(dir / "anim.webp");
+  ASSERT_EQ(anim_bytes.substr(12, 4), "VP8X");
+  ASSERT_TRUE(anim_bytes[20] & 0x02);  // the animation flag
+  const magick::ImageInfo anim = magick::ping(dir / "anim.webp");
+  EXPECT_EQ(anim.width, 60);
+  EXPECT_EQ(anim.height, 40);
+  const magick::Rgba first = magick::load_fitted(dir / "anim.webp", 30, 30);
+  ASSERT_EQ(first.width, 30);
+  ASSERT_EQ(first.height, 20);
+  EXPECT_TRUE(near(&first.pixels[(10 * 30 + 15) * 4], Pixel{250, 0, 0}, 12));
+
   // An extended header (VP8X) that claims a canvas wider than the width limit.
   std::string vp8x = "WEBPVP8X";
   vp8x += std::string("\x0a\x00\x00\x00\x00\x00\x00\x00", 8);
