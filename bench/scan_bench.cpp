@@ -3,6 +3,7 @@
 //    table rows, first preview and redraw) against ImageMagick's `identify -ping` reading the
 //    same files in one process;
 //  - the time per image of a scan of 5,000 images against that of a scan of 500;
+//  - a scan of 30 WebP photos of 4000 x 3000 against a scan of the same photos as JPEG;
 //  - the preview of a 6000 x 4000 JPEG (a click on its row) against the same preview made from
 //    a full-size decode: the whole image read, shrunk to the same size with the same filter and
 //    exported as RGBA.
@@ -37,6 +38,9 @@ constexpr int kSmallScan = 500;
 constexpr int kLargeScan = 5000;
 constexpr std::int64_t kPhotoWidth = 6000;
 constexpr std::int64_t kPhotoHeight = 4000;
+constexpr int kWebpPhotos = 30;
+constexpr std::int64_t kWebpWidth = 4000;
+constexpr std::int64_t kWebpHeight = 3000;
 
 // The main window as the GUI tests build it, with the stand-in folder chooser. Neither copyable
 // nor movable.
@@ -108,6 +112,31 @@ const fs::path& preview_folder() {
   return dir.path();
 }
 
+// The same photos twice, as WebP in one folder and as JPEG in the other.
+struct PhotoFolders {
+  fs::path webp, jpeg;
+};
+
+const PhotoFolders& photo_folders() {
+  static support::TempDir root;
+  static PhotoFolders folders;
+  if (folders.webp.empty()) {
+    folders = {root / "webp", root / "jpeg"};
+    fs::create_directories(folders.webp);
+    fs::create_directories(folders.jpeg);
+    for (int i = 0; i < kWebpPhotos; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "photo_%02d", i);
+      const auto seed = static_cast<std::uint32_t>(i + 1);
+      bench::write_photo(folders.webp / (std::string(name) + ".webp"), kWebpWidth, kWebpHeight,
+                         seed, "WEBP");
+      bench::write_photo(folders.jpeg / (std::string(name) + ".jpg"), kWebpWidth, kWebpHeight,
+                         seed);
+    }
+  }
+  return folders;
+}
+
 std::size_t line_count(const fs::path& file) {
   std::ifstream in(file);
   std::size_t lines = 0;
@@ -162,6 +191,19 @@ void BM_ScanPerImage_5000Vs500(benchmark::State& state) {
   check_scan(state, e, kSmallScan);
 }
 
+// The scan of 30 WebP photos against the scan of the same photos as JPEG: the header reads of
+// both formats are header reads only.
+void BM_ScanWebp30_VsJpeg30(benchmark::State& state) {
+  Editor& e = editor();
+  const PhotoFolders& folders = photo_folders();
+  e.scan(folders.webp);
+  e.scan(folders.jpeg);
+  bench::paired(
+      state, [&] { return bench::seconds([&] { e.scan(folders.webp); }); },
+      [&] { return bench::seconds([&] { e.scan(folders.jpeg); }); });
+  check_scan(state, e, kWebpPhotos);
+}
+
 // The preview of the large photo (a click on its row, after a click on another row) against
 // the same preview from a full-size decode: read whole, shrunk with the loader's filter to the
 // same size, exported as RGBA.
@@ -205,6 +247,7 @@ void BM_Preview6000x4000_VsFullDecode(benchmark::State& state) {
 
 BENCHMARK(BM_Scan2000_VsIdentifyPing)->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(BM_ScanPerImage_5000Vs500)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ScanWebp30_VsJpeg30)->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(BM_Preview6000x4000_VsFullDecode)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 // The console report, then each ratio with its goal. Neither copyable nor movable.
@@ -213,6 +256,8 @@ class Reporter : public bench::RatioReporter {
   void summarize() override {
     ratio_line("scan of 2000 images vs identify -ping", "BM_Scan2000_VsIdentifyPing", 1.5);
     ratio_line("scan time per image, 5000 images vs 500", "BM_ScanPerImage_5000Vs500", 1.3);
+    ratio_line("scan of 30 WebP photos of 4000x3000 vs the same as JPEG", "BM_ScanWebp30_VsJpeg30",
+               2);
     ratio_line("preview of a 6000x4000 JPEG vs a full-size decode",
                "BM_Preview6000x4000_VsFullDecode", 0.4);
   }

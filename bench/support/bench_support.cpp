@@ -17,7 +17,8 @@ namespace bench {
 
 namespace fs = std::filesystem;
 
-void write_photo(const fs::path& path, std::int64_t w, std::int64_t h, std::uint32_t seed) {
+void write_photo(const fs::path& path, std::int64_t w, std::int64_t h, std::uint32_t seed,
+                 std::string_view format) {
   std::vector<unsigned char> rgb(static_cast<std::size_t>(w * h * 3));
   std::uint32_t state = seed * 2654435761u + 1;
   std::size_t i = 0;
@@ -37,12 +38,13 @@ void write_photo(const fs::path& path, std::int64_t w, std::int64_t h, std::uint
   }
   magick::start();
   MagickWand* wand = NewMagickWand();
+  const std::string name(format);
   const bool ok =
       MagickConstituteImage(wand, static_cast<std::size_t>(w), static_cast<std::size_t>(h), "RGB",
                             CharPixel, rgb.data()) != MagickFalse &&
-      MagickSetImageFormat(wand, "JPEG") != MagickFalse &&
+      MagickSetImageFormat(wand, name.c_str()) != MagickFalse &&
       MagickSetImageCompressionQuality(wand, 90) != MagickFalse &&
-      MagickWriteImage(wand, ("JPEG:" + path.string()).c_str()) != MagickFalse;
+      MagickWriteImage(wand, (name + ":" + path.string()).c_str()) != MagickFalse;
   DestroyMagickWand(wand);
   if (!ok) throw std::runtime_error("could not write " + path.string());
 }

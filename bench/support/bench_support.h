@@ -10,15 +10,17 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace bench {
 
-// Writes a w x h photo-like JPEG: smooth gradients and waves with fine noise on top, so that
-// the encoder and the decoder have a photo's amount of detail to work through. The same seed
-// gives the same picture. Throws std::runtime_error when the file cannot be written.
+// Writes a w x h photo-like image, JPEG unless another format ("WEBP") is named: smooth
+// gradients and waves with fine noise on top, so that the encoder and the decoder have a
+// photo's amount of detail to work through. The same seed gives the same picture. Throws
+// std::runtime_error when the file cannot be written.
 void write_photo(const std::filesystem::path& path, std::int64_t w, std::int64_t h,
-                 std::uint32_t seed);
+                 std::uint32_t seed, std::string_view format = "JPEG");
 
 // Starts a program (looked up on PATH) with an argument vector and waits for it; its standard
 // output goes to `output` when given. Returns the exit status, -1 when it did not exit

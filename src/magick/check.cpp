@@ -12,6 +12,7 @@
 
 #include "magick/error.h"
 #include "magick/library.h"
+#include "magick/webp.h"
 
 namespace magick::detail {
 namespace {
@@ -153,14 +154,18 @@ SourceFile::~SourceFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-void read_into(MagickWand* wand, const std::string& path, bool ping) {
-  require_policy();
+namespace {
+
+// The path made absolute, so that no file name is taken for a coder prefix, an option or an
+// indirect read; the path itself when that fails.
+std::string absolute_name(const std::string& path) {
   std::error_code ignored;
   const std::string absolute = std::filesystem::absolute(path, ignored).string();
-  const std::string& name = absolute.empty() ? path : absolute;
-  // Checked on the descriptor before the library opens the name: the library's own open blocks
-  // on a FIFO and reads a device without end.
-  const SourceFile source(name);
+  return absolute.empty() ? path : absolute;
+}
+
+// The library's read of `name`, a file that SourceFile has checked; errors name `path`.
+void read_checked(MagickWand* wand, const std::string& name, const std::string& path, bool ping) {
   const MagickBooleanType ok =
       ping ? MagickPingImage(wand, name.c_str()) : MagickReadImage(wand, name.c_str());
   if (ok == MagickFalse) {
@@ -177,6 +182,32 @@ void read_into(MagickWand* wand, const std::string& path, bool ping) {
                           " content, which is not a raster image",
                       static_cast<int>(PolicyError));
   }
+}
+
+}  // namespace
+
+void read_into(MagickWand* wand, const std::string& path, bool ping) {
+  require_policy();
+  const std::string name = absolute_name(path);
+  // Checked on the descriptor before the library opens the name: the library's own open blocks
+  // on a FIFO and reads a device without end.
+  const SourceFile source(name);
+  read_checked(wand, name, path, ping);
+}
+
+ImageInfo read_header(const std::string& path) {
+  require_policy();
+  const std::string name = absolute_name(path);
+  const SourceFile source(name);
+  if (const auto webp = webp_size(source.descriptor(), path)) {
+    return {webp->width, webp->height, "WEBP"};
+  }
+  MagickWand* wand = new_registered_wand();
+  ReleaseGuard guard(wand);
+  read_checked(wand, name, path, true);
+  return {static_cast<std::int64_t>(MagickGetImageWidth(wand)),
+          static_cast<std::int64_t>(MagickGetImageHeight(wand)),
+          take_string(MagickGetImageFormat(wand))};
 }
 
 }  // namespace magick::detail

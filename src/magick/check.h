@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "magick/loader.h"
+
 namespace magick::detail {
 
 // The library's reports below kErrorFloor (warnings, 300 to 399) never fail an operation.
@@ -67,6 +69,11 @@ class SourceFile {
 // is not a raster image.
 // Only a regular file is read (SourceFile).
 void read_into(MagickWand* wand, const std::string& path, bool ping);
+
+// Reads only the header of an image file, under the same checks as read_into (regular file,
+// policy, raster content). WebP content is read by libwebp from the file's first bytes, since
+// the library's ping decodes WebP pixels; every other format by the library's ping.
+ImageInfo read_header(const std::string& path);
 
 // The text the library's own read failure leaves when it reports nothing.
 inline constexpr std::string_view kReadFailedText =

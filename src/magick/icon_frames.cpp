@@ -1,24 +1,51 @@
 #include "magick/icon_frames.h"
 
+#include <unistd.h>
 #include <wand/MagickWand.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "magick/check.h"
 #include "magick/error.h"
 
 namespace magick {
+namespace {
+
+// Whether the file begins with a Windows icon's directory header: reserved 0, type 1 (an icon,
+// not a cursor) and at least one entry, all little-endian 16-bit numbers. The header is what
+// makes a file an icon: each entry may be stored as BMP or as PNG, and the library names each
+// picture after its storage, so the pictures' formats cannot tell an icon from a renamed PNG.
+bool has_icon_header(const std::filesystem::path& filename) {
+  const detail::SourceFile file(filename.string());
+  unsigned char header[6] = {};
+  std::size_t size = 0;
+  while (size < sizeof header) {
+    const ssize_t n =
+        ::pread(file.descriptor(), header + size, sizeof header - size, static_cast<off_t>(size));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      throw MagickError("unable to read '" + filename.string() + "': " + std::strerror(errno),
+                        static_cast<int>(FileOpenError));
+    }
+    if (n == 0) break;
+    size += static_cast<std::size_t>(n);
+  }
+  auto word = [&](int at) { return header[at] | (header[at + 1] << 8); };
+  return size == sizeof header && word(0) == 0 && word(2) == 1 && word(4) >= 1;
+}
+
+}  // namespace
 
 std::vector<Rgba> load_frames(const std::filesystem::path& filename) {
+  if (!has_icon_header(filename)) {
+    throw MagickError("'" + filename.string() + "' is not a Windows icon",
+                      static_cast<int>(CorruptImageError));
+  }
   MagickWand* wand = detail::new_registered_wand();
   detail::ReleaseGuard guard(wand);
   detail::read_into(wand, filename.string(), false);
-  const std::string format = detail::take_string(MagickGetImageFormat(wand));
-  if (format != "ICO" && format != "ICON") {
-    throw MagickError(
-        "'" + filename.string() + "' holds " + format + " content, which is not a Windows icon",
-        static_cast<int>(CorruptImageError));
-  }
   std::vector<Rgba> frames;
   const std::size_t count = MagickGetNumberImages(wand);
   for (std::size_t i = 0; i < count; ++i) {

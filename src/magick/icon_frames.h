@@ -8,8 +8,9 @@
 
 namespace magick {
 
-// Decodes every image of a Windows icon (.ico) file as 8-bit RGBA, in the file's order. Throws
-// MagickError when the file is missing or unreadable, or holds anything but icon content.
+// Decodes every picture of a Windows icon (.ico) file as 8-bit RGBA, in the file's order, each
+// entry stored as BMP or as PNG. Throws MagickError when the file is missing or unreadable, or
+// does not begin with an icon's header (a PNG named .ico, say).
 std::vector<Rgba> load_frames(const std::filesystem::path& filename);
 
 }  // namespace magick

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,15 +23,51 @@ std::vector<std::pair<void*, registry::Destroy>>& entries() {
 bool policy_installed = false;
 
 // Raster content only. Every coder is refused first and the raster ones allowed again; later
-// entries win, so this holds whatever the system's policy file allows. Delegates (outside
-// programs) and indirect "@file" reads are refused outright.
-constexpr const char* kPolicy = R"(<policymap>
+// entries win, so this holds whatever the system's policy file allows. The formats the program
+// reads may also be written; the raster formats of kWriteOnly may only be written, so reading
+// stays limited to the first list. Delegates (outside programs) and indirect "@file" reads are
+// refused outright.
+constexpr std::string_view kReadWrite =
+    "PNG,PNG8,PNG24,PNG32,PNG48,PNG64,PNG00,JPEG,JPG,JPE,PJPEG,WEBP,GIF,GIF87,BMP,BMP2,BMP3,TIFF,"
+    "TIF,TIFF64,ICO,ICON";
+
+// Every encoder of the library that writes the image's own pixels as one plain file. Left out,
+// and so refused: encoders that open a window (X) or hand the image to another program (the
+// video formats, APNG), vector, page and print formats (SVG, MSVG, MVG, PS, EPS, EPT, PDF, AI,
+// PCL, PICT), text, markup and source code about the image (TXT, INFO, JSON, HTML, UIL, H,
+// MAGICK, INLINE, CIP, Braille), terminal control sequences (SIXEL), stand-ins for an image
+// (HISTOGRAM, PREVIEW, THUMBNAIL, VID, CLIP, MASK, MATTE, NULL), writers of more than the one
+// file (MPC) or into memory (MPR), metadata profiles (EXIF, XMP, ICC, IPTC), and encoders that
+// cannot write here: MAT ends the process (its module misses a symbol in Debian's build of
+// ImageMagick 6.9.11), JPT and YUV fail on every image, PICON reads a pattern it may not read.
+constexpr std::string_view kWriteOnly[] = {
+    "A",    "AAI",  "ART",  "AVIF", "AVS",   "B",     "BGR",   "BGRA", "BGRO", "BIE",   "C",
+    "CAL",  "CALS", "CIN",  "CMYK", "CMYKA", "CUR",   "DCX",   "DDS",  "DIB",  "DPX",   "DXT1",
+    "DXT5", "EXR",  "FAX",  "FITS", "FTS",   "G",     "G3",    "G4",   "GRAY", "GRAYA", "GROUP4",
+    "HDR",  "HEIC", "HRZ",  "ICB",  "IPL",   "J2C",   "J2K",   "JBG",  "JBIG", "JNG",   "JP2",
+    "JPC",  "JPM",  "JPS",  "K",    "M",     "MAP",   "MIFF",  "MNG",  "MONO", "MTV",   "O",
+    "OTB",  "PAL",  "PALM", "PAM",  "PBM",   "PCD",   "PCDS",  "PCX",  "PDB",  "PFM",   "PGM",
+    "PGX",  "PNM",  "PPM",  "PSB",  "PSD",   "PTIF",  "R",     "RAS",  "RGB",  "RGBA",  "RGBO",
+    "RGF",  "SGI",  "SUN",  "TGA",  "UYVY",  "VDA",   "VICAR", "VIFF", "VIPS", "VST",   "WBMP",
+    "XBM",  "XPM",  "XV",   "XWD",  "Y",     "YCbCr", "YCbCrA"};
+
+// The policy document: kReadWrite readable and writable, kWriteOnly writable, nothing else.
+std::string policy_text() {
+  std::string write_only;
+  for (std::string_view name : kWriteOnly) {
+    if (!write_only.empty()) write_only += ',';
+    write_only += name;
+  }
+  return std::string(R"(<policymap>
   <policy domain="delegate" rights="none" pattern="*"/>
   <policy domain="coder" rights="none" pattern="*"/>
-  <policy domain="coder" rights="read|write"
-    pattern="{PNG,PNG8,PNG24,PNG32,PNG48,PNG64,PNG00,JPEG,JPG,JPE,PJPEG,WEBP,GIF,GIF87,BMP,BMP2,BMP3,TIFF,TIF,TIFF64,ICO,ICON}"/>
+  <policy domain="coder" rights="read|write" pattern="{)") +
+         std::string(kReadWrite) + R"(}"/>
+  <policy domain="coder" rights="write" pattern="{)" +
+         write_only + R"(}"/>
   <policy domain="path" rights="none" pattern="@*"/>
 </policymap>)";
+}
 
 // Bounds that make a small file claiming a huge canvas fail at once instead of exhausting
 // memory or disk. The library keeps the lower of these and any system limit.
@@ -54,7 +91,7 @@ bool install_policy() {
   if (wand == nullptr) return false;
   detail::register_wand(wand);
   detail::ReleaseGuard guard(wand);
-  const bool ok = MagickSetSecurityPolicy(wand, kPolicy) != MagickFalse;
+  const bool ok = MagickSetSecurityPolicy(wand, policy_text().c_str()) != MagickFalse;
   detail::discard_exception(wand);
   if (!ok) return false;
   for (const auto& [type, limit] : kLimits) {
@@ -81,6 +118,8 @@ void shutdown() {
 }
 
 std::size_t live_objects() { return entries().size(); }
+
+std::span<const std::string_view> write_only_formats() { return kWriteOnly; }
 
 namespace registry {
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
+#include <string_view>
 
 namespace magick {
 
@@ -22,6 +24,10 @@ void require_policy();
 // Destroys every object still registered, in registration order, then ends the library
 // (MagickWandTerminus) if it was started. After it a new start() begins afresh.
 void shutdown();
+
+// The formats (the library's names) that the policy lets the program write but not read: the
+// library's raster encoders that write one plain file, beyond the formats it reads.
+std::span<const std::string_view> write_only_formats();
 
 // Number of library objects (MagickWand, PixelWand, PixelIterator) currently registered.
 std::size_t live_objects();

@@ -7,6 +7,7 @@
 
 #include "magick/check.h"
 #include "magick/error.h"
+#include "magick/webp.h"
 
 namespace magick {
 namespace {
@@ -27,6 +28,34 @@ Rgba export_rgba(MagickWand* wand) {
   return out;
 }
 
+// Brings the pixels to sRGB where their channels are not already red, green and blue: the RGBA
+// export reads the first three channels as they are, so a CMYK photo would show cyan, magenta
+// and yellow as red, green and blue. RGB (also linear), grey and palette images are left alone,
+// so their pixels come out exactly as decoded. The conversion is the library's own colour-space
+// formula (what `convert -colorspace sRGB` does); an embedded ICC profile is not applied, since
+// that would need a colour-management engine and an sRGB profile beside the program, and the
+// preview would then differ from the converted images that the program writes.
+void to_srgb(MagickWand* wand) {
+  switch (MagickGetImageColorspace(wand)) {
+    case UndefinedColorspace:
+    case RGBColorspace:
+    case sRGBColorspace:
+    case scRGBColorspace:
+    case GRAYColorspace:
+    case LinearGRAYColorspace:
+    case Rec601LumaColorspace:
+    case Rec709LumaColorspace:
+    case TransparentColorspace:
+      return;
+    default:
+      break;
+  }
+  if (MagickTransformImageColorspace(wand, sRGBColorspace) == MagickFalse) {
+    check(wand);
+    throw MagickError("the image could not be brought to sRGB");
+  }
+}
+
 }  // namespace
 
 std::pair<std::int64_t, std::int64_t> fit_size(std::int64_t width, std::int64_t height,
@@ -44,14 +73,7 @@ std::pair<std::int64_t, std::int64_t> fit_size(std::int64_t width, std::int64_t 
 }
 
 ImageInfo ping(const std::filesystem::path& filename) {
-  MagickWand* wand = detail::new_registered_wand();
-  detail::ReleaseGuard guard(wand);
-  detail::read_into(wand, filename.string(), true);
-  ImageInfo info;
-  info.width = static_cast<std::int64_t>(MagickGetImageWidth(wand));
-  info.height = static_cast<std::int64_t>(MagickGetImageHeight(wand));
-  info.format = detail::take_string(MagickGetImageFormat(wand));
-  return info;
+  return detail::read_header(filename.string());
 }
 
 Rgba load_fitted(const std::filesystem::path& filename, std::int64_t max_width,
@@ -62,14 +84,24 @@ Rgba load_fitted(const std::filesystem::path& filename, std::int64_t max_width,
 Rgba load_fitted(const std::filesystem::path& filename, const ImageInfo& header,
                  std::int64_t max_width, std::int64_t max_height) {
   const auto [width, height] = fit_size(header.width, header.height, max_width, max_height);
+  const bool shrinks = width != header.width || height != header.height;
+  // A still WebP picture is decoded at the fitted size by libwebp itself: the library's coder
+  // decodes it whole before it can be shrunk, several times the work of a JPEG preview.
+  if (shrinks && header.format == "WEBP") {
+    if (auto fitted =
+            detail::webp_fitted(filename.string(), {header.width, header.height}, width, height)) {
+      return std::move(*fitted);
+    }
+  }
   MagickWand* wand = detail::new_registered_wand();
   detail::ReleaseGuard guard(wand);
-  if (width != header.width || height != header.height) {
+  if (shrinks) {
     // Lets the JPEG decoder scale down while decoding; it stays at least this large.
     const std::string hint = std::to_string(width) + "x" + std::to_string(height);
     if (MagickSetOption(wand, "jpeg:size", hint.c_str()) == MagickFalse) check(wand);
   }
   detail::read_into(wand, filename.string(), false);
+  to_srgb(wand);
   if (static_cast<std::int64_t>(MagickGetImageWidth(wand)) != width ||
       static_cast<std::int64_t>(MagickGetImageHeight(wand)) != height) {
     if (MagickResizeImage(wand, static_cast<std::size_t>(width), static_cast<std::size_t>(height),
@@ -85,6 +117,7 @@ Rgba load_full(const std::filesystem::path& filename) {
   MagickWand* wand = detail::new_registered_wand();
   detail::ReleaseGuard guard(wand);
   detail::read_into(wand, filename.string(), false);
+  to_srgb(wand);
   return export_rgba(wand);
 }
 

@@ -15,8 +15,9 @@ struct ImageInfo {
   std::string format;  // detected from the content: "PNG", "JPEG", "WEBP", ...
 };
 
-// Reads only the header (MagickPingImage); throws MagickError when the file is not a readable
-// raster image.
+// Reads only the header (the library's ping; libwebp's header parse for WebP content, whose
+// ping in the library decodes the pixels); throws MagickError when the file is not a readable
+// raster image or its header is damaged.
 ImageInfo ping(const std::filesystem::path& filename);
 
 // Decoded pixels: height rows of width RGBA quadruples, 8 bits per channel.
@@ -26,7 +27,8 @@ struct Rgba {
 };
 
 // Decodes the first image shrunk to fit within max_width x max_height keeping its aspect ratio,
-// never enlarged (each side at least 1). JPEG is decoded at reduced size where that suffices.
+// never enlarged (each side at least 1). JPEG and still WebP pictures are decoded at reduced
+// size where that suffices.
 Rgba load_fitted(const std::filesystem::path& filename, std::int64_t max_width,
                  std::int64_t max_height);
 // The same, for a caller that has already read the file's header with ping().

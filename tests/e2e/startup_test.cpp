@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "support/app_driver.h"
+#include "support/image_factory.h"
+#include "support/more_images.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -52,6 +55,53 @@ TEST(Startup, UnreadableIconEndsWithStatusOne) {
   support::TempDir work;
   support::put_resources(work.path(), Resources::kInfoOnly);
   { std::ofstream(work / "appicon_icon.ico") << "not an icon"; }
+  App app(work.path(), FERROWYN_BINARY);
+  EXPECT_FALSE(app.wait_ready());
+  EXPECT_EQ(app.wait_exit(), 1);
+  EXPECT_LE(line_count(app.stderr_text()), 1u) << app.stderr_text();
+}
+
+struct IconCase {
+  const char* what;
+  std::vector<support::IconEntry> entries;
+};
+
+class IconFileTest : public ::testing::TestWithParam<IconCase> {};
+
+// A Windows icon starts the program whatever the storage of its pictures and their order.
+TEST_P(IconFileTest, StartsTheProgram) {
+  support::TempDir work;
+  support::put_resources(work.path(), Resources::kInfoOnly);
+  support::write_icon(work / "appicon_icon.ico", GetParam().entries);
+  App app(work.path(), FERROWYN_BINARY);
+  ASSERT_TRUE(app.wait_ready()) << app.stderr_text();
+  app.close_window();
+  EXPECT_EQ(app.wait_exit(), 0);
+  EXPECT_EQ(app.stderr_text(), "");
+}
+
+using Storage = support::IconEntry::Storage;
+constexpr support::Pixel kRed{220, 30, 30}, kGreen{30, 200, 60}, kBlue{40, 60, 230};
+
+INSTANTIATE_TEST_SUITE_P(Startup, IconFileTest,
+                         ::testing::Values(IconCase{"AllPng",
+                                                    {{16, 16, kRed, Storage::kPng},
+                                                     {32, 32, kGreen, Storage::kPng},
+                                                     {256, 256, kBlue, Storage::kPng}}},
+                                           IconCase{"Mixed",
+                                                    {{16, 16, kRed, Storage::kBmp},
+                                                     {48, 48, kGreen, Storage::kBmp},
+                                                     {256, 256, kBlue, Storage::kPng}}},
+                                           IconCase{"PngFirst",
+                                                    {{256, 256, kBlue, Storage::kPng},
+                                                     {32, 32, kGreen, Storage::kBmp}}}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+// A PNG file named like the icon is no icon: the program ends during start-up.
+TEST(Startup, PngRenamedIcoEndsWithStatusOne) {
+  support::TempDir work;
+  support::put_resources(work.path(), Resources::kInfoOnly);
+  support::write_solid(work / "appicon_icon.ico", 32, 32, kGreen, "PNG");
   App app(work.path(), FERROWYN_BINARY);
   EXPECT_FALSE(app.wait_ready());
   EXPECT_EQ(app.wait_exit(), 1);

@@ -5,6 +5,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <functional>
 
@@ -12,6 +13,7 @@
 #include "support/editor_fixture.h"
 #include "support/image_factory.h"
 #include "support/keys.h"
+#include "support/more_images.h"
 #include "support/watchdog.h"
 
 namespace {
@@ -303,6 +305,20 @@ TEST_F(FolderScan, AwkwardNamesAreListedAndPreviewedExactly) {
     click_row(names[i]);
     EXPECT_EQ(editor->resize_modificator->resize_width_entry.get(), std::to_string(10 + i));
   }
+}
+
+// A CMYK photo is previewed in the colours it has: red, not cyan.
+TEST_F(FolderScan, CmykPhotoPreviewsInItsColours) {
+  build();
+  support::write_in_colorspace(files / "red.jpg", 64, 48, Pixel{255, 0, 0}, CMYKColorspace, "JPEG");
+  scan(files.path());
+  ASSERT_TRUE(editor->img);
+  const std::string pixel = interp.call({editor->img->name(), "get", "30", "20"}).str();
+  int r = -1, g = -1, b = -1;
+  ASSERT_EQ(std::sscanf(pixel.c_str(), "%d %d %d", &r, &g, &b), 3) << pixel;
+  EXPECT_GE(r, 250) << pixel;
+  EXPECT_LE(g, 5) << pixel;
+  EXPECT_LE(b, 5) << pixel;
 }
 
 TEST_F(FolderScan, PreviewThatFailsKeepsWhatWasShown) {

@@ -16,6 +16,7 @@
 #include "magick/error.h"
 #include "support/gui.h"
 #include "support/image_factory.h"
+#include "support/more_images.h"
 #include "support/temp_dir.h"
 #include "tk/interp.h"
 #include "tk/widget.h"
@@ -112,9 +113,10 @@ std::string wrapper_of(tk::Interp& interp, const std::string& path) {
 // The pictures of a window's _NET_WM_ICON property by size: the ARGB pixels.
 std::map<int, std::vector<std::uint32_t>> window_icons(tk::Interp& interp,
                                                        const std::string& path) {
-  // The explicit format keeps xprop from drawing the icon as text art.
-  std::string out =
-      run("xprop -id " + wrapper_of(interp, path) + " -f _NET_WM_ICON 32c ' = $0+' _NET_WM_ICON");
+  // The explicit format keeps xprop from drawing the icon as text art; the length limit is
+  // raised so that a 256-pixel picture is read whole.
+  std::string out = run("xprop -len 16000000 -id " + wrapper_of(interp, path) +
+                        " -f _NET_WM_ICON 32c ' = $0+' _NET_WM_ICON");
   std::map<int, std::vector<std::uint32_t>> icons;
   auto eq = out.find('=');
   if (eq == std::string::npos) return icons;
@@ -125,6 +127,7 @@ std::map<int, std::vector<std::uint32_t>> window_icons(tk::Interp& interp,
     values.push_back(static_cast<std::uint32_t>(std::stoul(word)));
   for (std::size_t i = 0; i + 2 <= values.size();) {
     const std::size_t w = values[i], h = values[i + 1];
+    if (values.size() - i - 2 < w * h) break;  // a cut-off picture
     icons[static_cast<int>(w)].assign(values.begin() + static_cast<long>(i + 2),
                                       values.begin() + static_cast<long>(i + 2 + w * h));
     i += 2 + w * h;
@@ -198,6 +201,49 @@ TEST_F(WindowTest, IconFromEveryPictureOfTheFileOnTheMainWindowOnly) {
   std::map<int, std::vector<std::uint32_t>> others = window_icons(interp, other.path());
   EXPECT_NE(others, icons);
   EXPECT_EQ(others.count(16) + others.count(24) + others.count(32), 0u);
+}
+
+// An icon is known by its header, whatever the storage of its pictures: all PNG (the usual
+// storage of the large sizes), BMP and PNG mixed, PNG first. Every entry becomes one picture.
+TEST_F(WindowTest, IconPicturesStoredAsPngOrBmpInAnyOrder) {
+  using Entry = support::IconEntry;
+  using Storage = Entry::Storage;
+  const support::Pixel red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255};
+  struct Case {
+    const char* what;
+    std::vector<Entry> entries;
+  };
+  const Case cases[] = {
+      {"all PNG",
+       {{16, 16, red, Storage::kPng},
+        {48, 48, green, Storage::kPng},
+        {256, 256, blue, Storage::kPng}}},
+      {"mixed",
+       {{16, 16, red, Storage::kBmp},
+        {32, 32, green, Storage::kPng},
+        {48, 48, blue, Storage::kBmp}}},
+      {"PNG first", {{32, 32, green, Storage::kPng}, {16, 16, red, Storage::kBmp}}},
+  };
+  auto argb = [](support::Pixel p) {
+    return (std::uint32_t{p.a} << 24) | (std::uint32_t{p.r} << 16) | (std::uint32_t{p.g} << 8) |
+           p.b;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::filesystem::path ico = files / "appicon_icon.ico";
+    support::write_icon(ico, c.entries);
+    interp.update();
+    ui::set_window_icon(interp, ico);
+    interp.update();
+    std::map<int, std::vector<std::uint32_t>> icons = window_icons(interp, ".");
+    ASSERT_EQ(icons.size(), c.entries.size());
+    for (const Entry& entry : c.entries) {
+      const auto& picture = icons[static_cast<int>(entry.width)];
+      ASSERT_EQ(picture.size(), static_cast<std::size_t>(entry.width * entry.height));
+      EXPECT_EQ(picture.front(), argb(entry.color)) << entry.width;
+      EXPECT_EQ(picture.back(), argb(entry.color)) << entry.width;
+    }
+  }
 }
 
 TEST_F(WindowTest, MissingOrUnusableIconFails) {

@@ -1,15 +1,22 @@
 // The image loader: header probing, fitted decoding and RGBA export.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <wand/MagickWand.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "magick/error.h"
 #include "magick/library.h"
 #include "magick/loader.h"
 #include "magick/wand_image.h"
 #include "support/image_factory.h"
+#include "support/more_images.h"
 #include "support/temp_dir.h"
 #include "support/watchdog.h"
 
@@ -137,6 +144,213 @@ TEST_F(LoaderTest, OnlyRegularFilesAreRead) {
     }
   }
   EXPECT_EQ(magick::ping(dir / "link.png").width, 6);
+}
+
+// Palette and linear fixtures, and the reference decode, on the library directly, outside the
+// program's object registry.
+struct WandDeleter {
+  void operator()(MagickWand* wand) const { DestroyMagickWand(wand); }
+};
+using Wand = std::unique_ptr<MagickWand, WandDeleter>;
+
+void write_wand(MagickWand* wand, const std::filesystem::path& path, const char* format) {
+  ASSERT_NE(MagickSetImageFormat(wand, format), MagickFalse);
+  ASSERT_NE(MagickWriteImage(wand, (std::string(format) + ":" + path.string()).c_str()),
+            MagickFalse);
+}
+
+// The RGBA pixels of the first image as the library decodes it, with no conversion.
+std::vector<unsigned char> raw_rgba(const std::filesystem::path& path, ColorspaceType* space) {
+  magick::start();
+  Wand wand(NewMagickWand());
+  EXPECT_NE(MagickReadImage(wand.get(), path.c_str()), MagickFalse);
+  *space = MagickGetImageColorspace(wand.get());
+  const std::size_t w = MagickGetImageWidth(wand.get()), h = MagickGetImageHeight(wand.get());
+  std::vector<unsigned char> pixels(w * h * 4);
+  EXPECT_NE(MagickExportImagePixels(wand.get(), 0, 0, w, h, "RGBA", CharPixel, pixels.data()),
+            MagickFalse);
+  return pixels;
+}
+
+bool near(const unsigned char* rgb, Pixel expected, int tolerance) {
+  return std::abs(rgb[0] - expected.r) <= tolerance && std::abs(rgb[1] - expected.g) <= tolerance &&
+         std::abs(rgb[2] - expected.b) <= tolerance;
+}
+
+// CMYK and Lab images are shown in sRGB: a red CMYK JPEG previews red, not cyan.
+TEST_F(LoaderTest, OtherColourSpacesAreShownInSrgb) {
+  struct Case {
+    const char* name;
+    const char* format;
+    ColorspaceType space;
+    Pixel color;
+    int tolerance;
+  };
+  const Case cases[] = {
+      {"red.jpg", "JPEG", CMYKColorspace, {255, 0, 0}, 3},
+      {"mix.jpg", "JPEG", CMYKColorspace, {40, 160, 220}, 6},
+      {"mix.tif", "TIFF", CMYKColorspace, {200, 120, 30}, 1},
+      {"lab.tif", "TIFF", LabColorspace, {30, 200, 90}, 6},  // 8-bit Lab steps are coarse
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = dir / c.name;
+    support::write_in_colorspace(path, 64, 48, c.color, c.space, c.format);
+    ColorspaceType decoded = UndefinedColorspace;
+    raw_rgba(path, &decoded);
+    ASSERT_EQ(decoded, c.space);
+    const magick::Rgba full = magick::load_full(path);
+    ASSERT_EQ(full.pixels.size(), 64u * 48u * 4u);
+    EXPECT_TRUE(near(&full.pixels[(20 * 64 + 30) * 4], c.color, c.tolerance))
+        << int(full.pixels[(20 * 64 + 30) * 4]) << " " << int(full.pixels[(20 * 64 + 30) * 4 + 1])
+        << " " << int(full.pixels[(20 * 64 + 30) * 4 + 2]);
+    EXPECT_EQ(full.pixels[3], 255);
+    const magick::Rgba fitted = magick::load_fitted(path, 16, 16);
+    ASSERT_EQ(fitted.width, 16);
+    ASSERT_EQ(fitted.height, 12);
+    EXPECT_TRUE(near(&fitted.pixels[(6 * 16 + 8) * 4], c.color, c.tolerance));
+  }
+}
+
+// Grey, palette and RGB images (also linear ones) come out exactly as the library decodes them.
+TEST_F(LoaderTest, GreyPaletteAndRgbPixelsAreExportedUnchanged) {
+  auto gradient = [](std::int64_t x, std::int64_t y) {
+    return Pixel{static_cast<std::uint8_t>(x * 8), static_cast<std::uint8_t>(y * 9),
+                 static_cast<std::uint8_t>((x * y) % 251)};
+  };
+  support::write_image(dir / "rgb.png", 32, 24, gradient);
+  support::write_image(dir / "rgb16.png", 32, 24, gradient, "PNG", 16);
+  support::write_image(dir / "palette.gif", 32, 24, gradient, "GIF");
+  struct Made {
+    const char* name;
+    const char* format;
+    ImageType type;
+    bool linear;
+  };
+  for (const Made& m : {Made{"grey.png", "PNG", GrayscaleType, false},
+                        Made{"palette.png", "PNG8", PaletteType, false},
+                        Made{"linear.png", "PNG", TrueColorType, true},
+                        Made{"linear-grey.png", "PNG", GrayscaleType, true}}) {
+    magick::start();
+    Wand wand(NewMagickWand());
+    ASSERT_NE(MagickReadImage(wand.get(), (dir / "rgb.png").c_str()), MagickFalse);
+    ASSERT_NE(MagickSetImageType(wand.get(), m.type), MagickFalse);
+    if (m.linear) {
+      ASSERT_NE(MagickSetImageGamma(wand.get(), 1.0), MagickFalse);
+    }
+    write_wand(wand.get(), dir / m.name, m.format);
+  }
+  struct Case {
+    const char* name;
+    ColorspaceType space;
+  };
+  for (const Case& c : {Case{"rgb.png", sRGBColorspace}, Case{"rgb16.png", sRGBColorspace},
+                        Case{"palette.gif", sRGBColorspace}, Case{"grey.png", GRAYColorspace},
+                        Case{"palette.png", sRGBColorspace}, Case{"linear.png", RGBColorspace},
+                        Case{"linear-grey.png", LinearGRAYColorspace}}) {
+    SCOPED_TRACE(c.name);
+    ColorspaceType decoded = UndefinedColorspace;
+    const std::vector<unsigned char> expected = raw_rgba(dir / c.name, &decoded);
+    EXPECT_EQ(decoded, c.space);
+    EXPECT_EQ(magick::load_full(dir / c.name).pixels, expected);
+    EXPECT_EQ(magick::load_fitted(dir / c.name, 100, 100).pixels, expected);
+  }
+}
+
+// The bytes of a file.
+std::string bytes_of(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void put_bytes(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A WebP file's size comes from its header alone: a file whose pixel data is cut off still
+// reports it (the decode fails only when the preview decodes it), while a damaged or cut
+// header, or a size beyond the library's limits, fails as a failed header read does.
+TEST_F(LoaderTest, WebpHeaderIsReadWithoutDecoding) {
+  auto pattern = [](std::int64_t x, std::int64_t y) {
+    return Pixel{static_cast<std::uint8_t>(x * 3), static_cast<std::uint8_t>(y * 2), 60,
+                 static_cast<std::uint8_t>(x < 5 ? 128 : 255)};
+  };
+  support::write_image(dir / "lossy.webp", 80, 61, pattern, "WEBP");
+  {
+    magick::start();
+    Wand wand(NewMagickWand());
+    ASSERT_NE(MagickReadImage(wand.get(), (dir / "lossy.webp").c_str()), MagickFalse);
+    MagickSetOption(wand.get(), "webp:lossless", "true");
+    write_wand(wand.get(), dir / "lossless.webp", "WEBP");
+  }
+  for (const char* name : {"lossy.webp", "lossless.webp"}) {
+    SCOPED_TRACE(name);
+    const std::string whole = bytes_of(dir / name);
+    ASSERT_GT(whole.size(), 200u);
+    const auto cut = dir / (std::string("cut-") + name);
+    put_bytes(cut, whole.substr(0, whole.size() / 2));
+    for (const auto& path : {dir / name, cut}) {
+      const magick::ImageInfo info = magick::ping(path);
+      EXPECT_EQ(info.width, 80);
+      EXPECT_EQ(info.height, 61);
+      EXPECT_EQ(info.format, "WEBP");
+    }
+    EXPECT_THROW(magick::load_full(cut), magick::MagickError);
+    EXPECT_THROW(magick::load_fitted(cut, 40, 40), magick::MagickError);
+    EXPECT_EQ(magick::load_full(dir / name).width, 80);
+    // Shrunk while decoding: the fitted size, the picture's colours and its transparency.
+    const magick::Rgba fitted = magick::load_fitted(dir / name, 40, 40);
+    ASSERT_EQ(fitted.width, 40);
+    ASSERT_EQ(fitted.height, 31);
+    ASSERT_EQ(fitted.pixels.size(), 40u * 31u * 4u);
+    EXPECT_TRUE(near(&fitted.pixels[(15 * 40 + 20) * 4], pattern(40, 30), 12));
+    EXPECT_NEAR(fitted.pixels[(15 * 40 + 0) * 4 + 3], 128, 6);
+    EXPECT_EQ(fitted.pixels[(15 * 40 + 39) * 4 + 3], 255);
+
+    std::string damaged = whole;
+    for (std::size_t i = 12; i < 40; ++i) damaged[i] = static_cast<char>(~damaged[i]);
+    put_bytes(dir / "damaged.webp", damaged);
+    EXPECT_THROW(magick::ping(dir / "damaged.webp"), magick::MagickError);
+    put_bytes(dir / "short.webp", whole.substr(0, 24));
+    EXPECT_THROW(magick::ping(dir / "short.webp"), magick::MagickError);
+  }
+  // An animation: its header gives the canvas, and its preview is made from the first frame.
+  {
+    magick::start();
+    Wand frames(NewMagickWand());
+    for (const Pixel color : {Pixel{250, 0, 0}, Pixel{0, 0, 250}}) {
+      ASSERT_NO_THROW(support::write_solid(dir / "frame.png", 60, 40, color));
+      ASSERT_NE(MagickReadImage(frames.get(), (dir / "frame.png").c_str()), MagickFalse);
+    }
+    ASSERT_NE(MagickSetFormat(frames.get(), "WEBP"), MagickFalse);
+    ASSERT_NE(MagickWriteImages(frames.get(), ("WEBP:" + (dir / "anim.webp").string()).c_str(),
+                                MagickTrue),
+              MagickFalse);
+  }
+  const std::string anim_bytes = bytes_of(dir / "anim.webp");
+  ASSERT_EQ(anim_bytes.substr(12, 4), "VP8X");
+  ASSERT_TRUE(anim_bytes[20] & 0x02);  // the animation flag
+  const magick::ImageInfo anim = magick::ping(dir / "anim.webp");
+  EXPECT_EQ(anim.width, 60);
+  EXPECT_EQ(anim.height, 40);
+  const magick::Rgba first = magick::load_fitted(dir / "anim.webp", 30, 30);
+  ASSERT_EQ(first.width, 30);
+  ASSERT_EQ(first.height, 20);
+  EXPECT_TRUE(near(&first.pixels[(10 * 30 + 15) * 4], Pixel{250, 0, 0}, 12));
+
+  // An extended header (VP8X) that claims a canvas wider than the width limit.
+  std::string vp8x = "WEBPVP8X";
+  vp8x += std::string("\x0a\x00\x00\x00\x00\x00\x00\x00", 8);
+  const std::uint32_t width = 100000 - 1, height = 10 - 1;
+  vp8x += std::string{static_cast<char>(width & 0xff),
+                      static_cast<char>((width >> 8) & 0xff),
+                      static_cast<char>(width >> 16),
+                      static_cast<char>(height),
+                      0,
+                      0};
+  const auto riff_size = static_cast<std::uint32_t>(vp8x.size());
+  put_bytes(dir / "wide.webp", "RIFF" + std::string{static_cast<char>(riff_size), 0, 0, 0} + vp8x);
+  EXPECT_THROW(magick::ping(dir / "wide.webp"), magick::MagickError);
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // The program's own coder policy and resource limits, and the life of the library objects.
 #include <gtest/gtest.h>
+#include <wand/MagickWand.h>
 
 #include <array>
+#include <cctype>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -139,6 +142,107 @@ TEST_F(PolicyTest, NamesAreNotCoderPrefixesOrIndirectReads) {
   EXPECT_THROW(WandImage::open("@list.txt"), MagickError);
   EXPECT_THROW(WandImage::open("png:real.png"), MagickError);
   std::filesystem::current_path(cwd);
+}
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool library_writes(std::string_view name) {
+  magick::start();
+  ExceptionInfo* exception = AcquireExceptionInfo();
+  const MagickInfo* info = GetMagickInfo(std::string(name).c_str(), exception);
+  DestroyExceptionInfo(exception);
+  return info != nullptr && GetImageEncoder(info) != nullptr;
+}
+
+std::string save_error(WandImage& image, const std::filesystem::path& target) {
+  try {
+    image.save(target);
+  } catch (const MagickError& error) {
+    return error.what();
+  }
+  return "<saved>";
+}
+
+// Every write-only format that this library has an encoder for writes the image as one
+// non-empty file under the chosen name.
+TEST_F(PolicyTest, EveryWriteOnlyFormatIsWritten) {
+  support::write_image(dir / "in.png", 16, 12, [](std::int64_t x, std::int64_t y) {
+    return support::Pixel{static_cast<std::uint8_t>(x * 15), static_cast<std::uint8_t>(y * 20), 90};
+  });
+  const auto out = dir / "out";
+  std::filesystem::create_directory(out);
+  int written = 0;
+  for (std::string_view name : magick::write_only_formats()) {
+    if (!library_writes(name)) continue;
+    SCOPED_TRACE(std::string(name));
+    WandImage image = WandImage::open(dir / "in.png");
+    // The single-channel raw formats of colour separation take only CMYK images.
+    if (name.size() == 1 && std::string_view("CMYK").find(name) != std::string_view::npos) {
+      ASSERT_NE(MagickTransformImageColorspace(image.handle(), CMYKColorspace), MagickFalse);
+    }
+    image.format(lower(name));
+    const auto target = out / ("picture." + lower(name));
+    EXPECT_EQ(save_error(image, target), "<saved>");
+    EXPECT_GT(std::filesystem::exists(target) ? std::filesystem::file_size(target) : 0u, 0u);
+    ++written;
+  }
+  EXPECT_EQ(static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(out),
+                                                   std::filesystem::directory_iterator())),
+            static_cast<std::size_t>(written));
+  // The formats a user is most likely to type are among them.
+  for (const char* name : {"TGA", "PPM", "PNM", "PCX", "JP2"}) {
+    EXPECT_TRUE(std::filesystem::exists(out / ("picture." + lower(name)))) << name;
+  }
+}
+
+// Encoders that open a window, run another program, or write vector, page, text or script
+// content, write into memory or more than one file are refused by the policy with its text;
+// nothing is left at the target. Names the library has no format for fail already when set.
+TEST_F(PolicyTest, UnsafeFormatsAreRefused) {
+  support::write_solid(dir / "in.png", 8, 6, support::Pixel{200, 30, 40});
+  const char* refused[] = {"X",    "SVG",  "MSVG", "MVG",       "PS",  "EPS",       "EPT",
+                           "PDF",  "AI",   "PCL",  "PICT",      "TXT", "INFO",      "JSON",
+                           "HTML", "UIL",  "H",    "INLINE",    "CIP", "UBRL",      "SIXEL",
+                           "MPC",  "MPR",  "NULL", "HISTOGRAM", "VID", "THUMBNAIL", "EXIF",
+                           "MP4",  "APNG", "MPEG", "PREVIEW"};
+  for (const char* name : refused) {
+    if (!library_writes(name)) continue;
+    SCOPED_TRACE(name);
+    WandImage image = WandImage::open(dir / "in.png");
+    image.format(lower(name));
+    const auto target = dir / ("out." + lower(name));
+    const std::string error = save_error(image, target);
+    EXPECT_NE(error.find("not allowed by the security policy"), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists(target));
+  }
+  for (const char* name : {"show", "print", "win"}) {
+    WandImage image = WandImage::open(dir / "in.png");
+    EXPECT_THROW(image.format(name), MagickError) << name;
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
+// Formats that may be written are still never read, whatever the file is named.
+TEST_F(PolicyTest, WriteOnlyFormatsAreNotRead) {
+  support::write_solid(dir / "in.png", 8, 6, support::Pixel{20, 130, 40});
+  for (const char* name : {"ppm", "jp2", "pcx", "miff", "psd"}) {
+    SCOPED_TRACE(name);
+    WandImage image = WandImage::open(dir / "in.png");
+    image.format(name);
+    const auto written = dir / (std::string("as-") + name);
+    image.save(written);
+    const auto renamed = dir / (std::string(name) + ".png");
+    std::filesystem::copy_file(written, renamed);
+    EXPECT_THROW(WandImage::open(written), MagickError);
+    EXPECT_THROW(WandImage::open(renamed), MagickError);
+    EXPECT_THROW(magick::ping(renamed), MagickError);
+  }
 }
 
 // Records the order in which shutdown destroys registered objects.

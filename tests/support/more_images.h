@@ -1,0 +1,34 @@
+#pragma once
+// Test images that the pixel factory does not make: pictures stored in another colour space,
+// and Windows icons assembled byte by byte around PNG and BMP pictures.
+
+#include <wand/MagickWand.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "support/image_factory.h"
+
+namespace support {
+
+// Writes a w x h image of one sRGB colour, converted by the library into `space` (CMYK, Lab,
+// ...) and stored so in the named format ("JPEG", "TIFF").
+void write_in_colorspace(const std::filesystem::path& path, std::int64_t w, std::int64_t h,
+                         Pixel color, ColorspaceType space, std::string_view format);
+
+// One picture of an icon: its size, its one colour and how the icon stores it.
+struct IconEntry {
+  enum class Storage { kPng, kBmp };
+  std::int64_t width, height;
+  Pixel color;
+  Storage storage;
+};
+
+// Writes a Windows icon: the directory header (reserved 0, type 1, entry count), one directory
+// entry per picture and the pictures in the given order, each a whole PNG file or a 32-bit BMP
+// device-independent bitmap with its transparency mask.
+void write_icon(const std::filesystem::path& path, const std::vector<IconEntry>& entries);
+
+}  // namespace support
