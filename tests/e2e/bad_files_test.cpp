@@ -174,8 +174,8 @@ const BadFile kBadFiles[] = {
     {"JpegHalf", "cut.jpg", half("JPEG"), true, true, "cut_modificated.jpg"},
     {"JpegWithoutEnd", "cut.jpg", truncated("JPEG", -2), true, true, "cut_modificated.jpg"},
     {"WebpRiffOnly", "cut.webp", truncated("WEBP", 12), false, false, ""},
-    // The library reads a whole WebP file even for its header, and checks its length.
-    {"WebpHalf", "cut.webp", half("WEBP"), false, false, ""},
+    // The header is read alone; the missing pixels fail the preview and the run.
+    {"WebpHalf", "cut.webp", half("WEBP"), true, false, ""},
     {"JpegNamedPng", "photo.png", image("JPEG"), true, true, "photo_modificated.png"},
     {"SvgNamedPng", "drawing.png",
      text("<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" "
