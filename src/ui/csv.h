@@ -19,15 +19,8 @@ std::string csv_record(const std::vector<std::string>& fields);
 std::string csv_text(const std::vector<std::string>& header,
                      const std::vector<std::vector<std::string>>& rows);
 
-// Writes `text` to `target` safely: to a new temporary file in the same folder, flushed to disk
-// and renamed over the target, so that an existing file is replaced whole or not at all. A
-// symbolic link is followed to the file it points to, which is replaced in its own folder while
-// the link stays; an existing file that the running user may not write is refused ("unable to
-// write '<path>': Permission denied"). On failure the temporary file is removed, the target is
-// untouched and std::system_error says what failed.
-void write_file_atomically(const std::filesystem::path& target, std::string_view text);
-
-// Writes the header and rows to `target` as CSV, safely as write_file_atomically does.
+// Writes the header and rows to `target` as CSV, replacing the file as every write of this
+// program does (magick::write_file_replacing); its MagickError says what failed.
 void write_csv(const std::filesystem::path& target, const std::vector<std::string>& header,
                const std::vector<std::vector<std::string>>& rows);
 

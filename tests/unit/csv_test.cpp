@@ -9,9 +9,9 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "magick/error.h"
 #include "support/ordinary_user.h"
 #include "support/temp_dir.h"
 
@@ -136,13 +136,13 @@ TEST(Csv, FailureLeavesTargetIntactAndNoTemporaryFile) {
     std::ofstream keep(target / "inside.txt");
     keep << "keep";
   }
-  EXPECT_THROW(ui::write_csv(target, {"h"}, {{"x"}}), std::system_error);
+  EXPECT_THROW(ui::write_csv(target, {"h"}, {{"x"}}), magick::MagickError);
   EXPECT_TRUE(fs::is_directory(target));
   EXPECT_EQ(read_all(target / "inside.txt"), "keep");
   EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"taken.csv"});
 
   // A missing folder fails before anything is written.
-  EXPECT_THROW(ui::write_csv(dir / "missing" / "x.csv", {"h"}, {}), std::system_error);
+  EXPECT_THROW(ui::write_csv(dir / "missing" / "x.csv", {"h"}, {}), magick::MagickError);
   EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"taken.csv"});
 }
 
@@ -167,7 +167,7 @@ TEST(Csv, RespectsProtectedFilesAndFollowsLinks) {
   try {
     ui::write_csv(kept, {"h"}, {{"x"}});
     ADD_FAILURE() << "replaced";
-  } catch (const std::system_error& error) {
+  } catch (const magick::MagickError& error) {
     EXPECT_STREQ(error.what(),
                  ("unable to write '" + kept.string() + "': Permission denied").c_str());
   }
