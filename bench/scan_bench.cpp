@@ -3,7 +3,8 @@
 //    table rows, first preview and redraw) against ImageMagick's `identify -ping` reading the
 //    same files in one process;
 //  - the time per image of a scan of 5,000 images against that of a scan of 500;
-//  - a scan of 30 WebP photos of 4000 x 3000 against a scan of the same photos as JPEG;
+//  - a scan of 30 WebP photos of 4000 x 3000 against a scan of the same photos as JPEG, and the
+//    header reads alone of the same files;
 //  - the preview of a 6000 x 4000 JPEG (a click on its row) against the same preview made from
 //    a full-size decode: the whole image read, shrunk to the same size with the same filter and
 //    exported as RGBA.
@@ -204,6 +205,29 @@ void BM_ScanWebp30_VsJpeg30(benchmark::State& state) {
   check_scan(state, e, kWebpPhotos);
 }
 
+// The header reads alone of the same 30 WebP photos against those of the JPEG photos: the part
+// of the scan that reads each file (the scan above adds the first preview, which decodes one
+// picture whole: a WebP picture cannot be decoded at a reduced size as a JPEG one can).
+void BM_HeadersWebp30_VsJpeg30(benchmark::State& state) {
+  const PhotoFolders& folders = photo_folders();
+  const std::vector<fs::path> webp = files_of(folders.webp);
+  const std::vector<fs::path> jpeg = files_of(folders.jpeg);
+  std::int64_t pixels = 0;
+  auto read_headers = [&](const std::vector<fs::path>& files) {
+    return bench::seconds([&] {
+      for (const fs::path& file : files) {
+        const magick::ImageInfo info = magick::ping(file);
+        pixels += info.width * info.height;
+      }
+    });
+  };
+  read_headers(webp);
+  read_headers(jpeg);
+  bench::paired(
+      state, [&] { return read_headers(webp); }, [&] { return read_headers(jpeg); });
+  benchmark::DoNotOptimize(pixels);
+}
+
 // The preview of the large photo (a click on its row, after a click on another row) against
 // the same preview from a full-size decode: read whole, shrunk with the loader's filter to the
 // same size, exported as RGBA.
@@ -248,6 +272,7 @@ void BM_Preview6000x4000_VsFullDecode(benchmark::State& state) {
 BENCHMARK(BM_Scan2000_VsIdentifyPing)->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(BM_ScanPerImage_5000Vs500)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ScanWebp30_VsJpeg30)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_HeadersWebp30_VsJpeg30)->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(BM_Preview6000x4000_VsFullDecode)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 // The console report, then each ratio with its goal. Neither copyable nor movable.
@@ -258,6 +283,8 @@ class Reporter : public bench::RatioReporter {
     ratio_line("scan time per image, 5000 images vs 500", "BM_ScanPerImage_5000Vs500", 1.3);
     ratio_line("scan of 30 WebP photos of 4000x3000 vs the same as JPEG", "BM_ScanWebp30_VsJpeg30",
                2);
+    ratio_line("header reads of 30 WebP photos of 4000x3000 vs the same as JPEG",
+               "BM_HeadersWebp30_VsJpeg30", 2);
     ratio_line("preview of a 6000x4000 JPEG vs a full-size decode",
                "BM_Preview6000x4000_VsFullDecode", 0.4);
   }

@@ -186,6 +186,23 @@ void read_checked(MagickWand* wand, const std::string& name, const std::string& 
 
 }  // namespace
 
+bool holds_rgb(MagickWand* wand) {
+  switch (MagickGetImageColorspace(wand)) {
+    case UndefinedColorspace:
+    case RGBColorspace:
+    case sRGBColorspace:
+    case scRGBColorspace:
+    case GRAYColorspace:
+    case LinearGRAYColorspace:
+    case Rec601LumaColorspace:
+    case Rec709LumaColorspace:
+    case TransparentColorspace:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void read_into(MagickWand* wand, const std::string& path, bool ping) {
   require_policy();
   const std::string name = absolute_name(path);

@@ -63,6 +63,11 @@ class SourceFile {
   int fd_ = -1;
 };
 
+// Whether the current image of the wand holds its colours as red, green and blue or as grey
+// (sRGB, linear RGB, grey and luma), so that its first three channels read as the colours it
+// shows; anything else (CMYK, Lab, YCbCr and the like) must be brought to sRGB first.
+bool holds_rgb(MagickWand* wand);
+
 // Reads the header (ping) or the whole file into a registered wand. The path is made absolute
 // first, so that no file name is taken for a coder prefix, an option or an indirect read. Throws
 // the library's error, or the read text when the library reports none, and refuses content that

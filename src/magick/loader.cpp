@@ -36,20 +36,7 @@ Rgba export_rgba(MagickWand* wand) {
 // that would need a colour-management engine and an sRGB profile beside the program, and the
 // preview would then differ from the converted images that the program writes.
 void to_srgb(MagickWand* wand) {
-  switch (MagickGetImageColorspace(wand)) {
-    case UndefinedColorspace:
-    case RGBColorspace:
-    case sRGBColorspace:
-    case scRGBColorspace:
-    case GRAYColorspace:
-    case LinearGRAYColorspace:
-    case Rec601LumaColorspace:
-    case Rec709LumaColorspace:
-    case TransparentColorspace:
-      return;
-    default:
-      break;
-  }
+  if (detail::holds_rgb(wand)) return;
   if (MagickTransformImageColorspace(wand, sRGBColorspace) == MagickFalse) {
     check(wand);
     throw MagickError("the image could not be brought to sRGB");

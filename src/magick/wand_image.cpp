@@ -342,20 +342,7 @@ void WandImage::depth(std::size_t bits) {
   if (MagickSetImageDepth(checked_handle(), bits) == MagickFalse) check(handle_);
 }
 
-bool WandImage::holds_rgb() const {
-  switch (MagickGetImageColorspace(checked_handle())) {
-    case UndefinedColorspace:
-    case RGBColorspace:
-    case sRGBColorspace:
-    case scRGBColorspace:
-    case TransparentColorspace:
-    case GRAYColorspace:
-    case LinearGRAYColorspace:
-      return true;
-    default:
-      return false;
-  }
-}
+bool WandImage::holds_rgb() const { return detail::holds_rgb(checked_handle()); }
 
 void WandImage::transform_to_srgb() {
   if (MagickTransformImageColorspace(checked_handle(), sRGBColorspace) == MagickFalse) {

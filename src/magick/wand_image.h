@@ -69,7 +69,7 @@ class WandImage {
   void depth(std::size_t bits);
 
   // Whether the current image holds its colours as red, green and blue or as grey (sRGB, linear
-  // RGB, grey), so that its channels read as the colours they show.
+  // RGB, grey, luma), so that its channels read as the colours they show.
   bool holds_rgb() const;
   // Converts the current image's colours to sRGB (from CMYK, Lab, YCbCr and the like).
   void transform_to_srgb();

@@ -89,6 +89,14 @@ std::optional<Rgba> webp_fitted(const std::string& path, HeaderSize full, std::i
   out.width = width;
   out.height = height;
   out.pixels.resize(static_cast<std::size_t>(width * height * 4));
+  // Where the preview is at most half the picture's size, the deblocking filter and the smooth
+  // chroma upsampling, the dearest steps after the decode itself, change nothing that survives
+  // the shrink; a picture that is shrunk less keeps them.
+  if (full.width >= 2 * width && full.height >= 2 * height) {
+    config.options.bypass_filtering = 1;
+    config.options.no_fancy_upsampling = 1;
+  }
+  config.options.use_threads = 1;
   config.options.use_scaling = 1;
   config.options.scaled_width = static_cast<int>(width);
   config.options.scaled_height = static_cast<int>(height);
