@@ -39,7 +39,8 @@ double scrolled_to(double first, double view, double start, double length) {
 
 }  // namespace
 
-// Scroll increments of one pixel let a widget be brought exactly to the view's edge.
+// The canvas scrolls in steps of one pixel, so that a widget can be brought exactly to the
+// view's edge.
 ScrolledArea::ScrolledArea(tk::Widget& viewport)
     : canvas(viewport, {"-borderwidth", 0, "-highlightthickness", 0, "-background", kDarkly.bg,
                         "-width", 0, "-height", 0, "-xscrollincrement", 1, "-yscrollincrement", 1}),
