@@ -120,7 +120,7 @@ bool is_raster_format(std::string_view name) {
   return std::find(kRaster.begin(), kRaster.end(), name) != kRaster.end();
 }
 
-SourceFile::SourceFile(const std::string& path) {
+SourceFile::SourceFile(const std::string& path) : path_(path) {
   auto fail = [&](const char* reason) {
     throw MagickError("unable to open image '" + path + "': " + reason,
                       static_cast<int>(FileOpenError));
@@ -152,6 +152,22 @@ SourceFile::SourceFile(const std::string& path) {
 
 SourceFile::~SourceFile() {
   if (fd_ >= 0) ::close(fd_);
+}
+
+std::size_t SourceFile::read_start(void* out, std::size_t size) const {
+  auto* bytes = static_cast<unsigned char*>(out);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pread(fd_, bytes + done, size - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      throw MagickError("unable to read image '" + path_ + "': " + std::strerror(errno),
+                        static_cast<int>(FileOpenError));
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
 }
 
 namespace {
@@ -216,7 +232,7 @@ ImageInfo read_header(const std::string& path) {
   require_policy();
   const std::string name = absolute_name(path);
   const SourceFile source(name);
-  if (const auto webp = webp_size(source.descriptor(), path)) {
+  if (const auto webp = webp_size(source, path)) {
     return {webp->width, webp->height, "WEBP"};
   }
   MagickWand* wand = new_registered_wand();

@@ -58,8 +58,13 @@ class SourceFile {
   SourceFile& operator=(const SourceFile&) = delete;
   // The open descriptor, positioned at the start of the file.
   int descriptor() const { return fd_; }
+  // Reads up to `size` bytes from the start of the file into `out`, without moving the
+  // descriptor's offset; gives the count read, less only at the end of the file. Throws
+  // MagickError "unable to read image '<path>': <reason>" when the read fails.
+  std::size_t read_start(void* out, std::size_t size) const;
 
  private:
+  std::string path_;
   int fd_ = -1;
 };
 

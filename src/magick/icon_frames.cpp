@@ -1,10 +1,7 @@
 #include "magick/icon_frames.h"
 
-#include <unistd.h>
 #include <wand/MagickWand.h>
 
-#include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "magick/check.h"
@@ -20,18 +17,7 @@ namespace {
 bool has_icon_header(const std::filesystem::path& filename) {
   const detail::SourceFile file(filename.string());
   unsigned char header[6] = {};
-  std::size_t size = 0;
-  while (size < sizeof header) {
-    const ssize_t n =
-        ::pread(file.descriptor(), header + size, sizeof header - size, static_cast<off_t>(size));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      throw MagickError("unable to read '" + filename.string() + "': " + std::strerror(errno),
-                        static_cast<int>(FileOpenError));
-    }
-    if (n == 0) break;
-    size += static_cast<std::size_t>(n);
-  }
+  const std::size_t size = file.read_start(header, sizeof header);
   auto word = [&](int at) { return header[at] | (header[at + 1] << 8); };
   return size == sizeof header && word(0) == 0 && word(2) == 1 && word(4) >= 1;
 }

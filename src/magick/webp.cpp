@@ -1,7 +1,6 @@
 #include "magick/webp.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 #include <wand/MagickWand.h>
 #include <webp/decode.h>
 
@@ -21,24 +20,6 @@ namespace {
 // bytes of the picture's own chunk. libwebp reads what it needs and stops.
 constexpr std::size_t kHeaderBytes = 4096;
 
-// Reads up to `size` bytes from the start of the file into `out`; gives the count read, less
-// only at the end of the file.
-std::size_t read_start(int descriptor, const std::string& path, std::uint8_t* out,
-                       std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::pread(descriptor, out + done, size - done, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      throw MagickError("unable to read image '" + path + "': " + std::strerror(errno),
-                        static_cast<int>(FileOpenError));
-    }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return done;
-}
-
 // The signature by which the library, too, tells WebP content.
 bool is_webp(const std::uint8_t* bytes, std::size_t size) {
   return size >= 12 && std::memcmp(bytes, "RIFF", 4) == 0 && std::memcmp(bytes + 8, "WEBP", 4) == 0;
@@ -46,9 +27,9 @@ bool is_webp(const std::uint8_t* bytes, std::size_t size) {
 
 }  // namespace
 
-std::optional<HeaderSize> webp_size(int descriptor, const std::string& path) {
+std::optional<HeaderSize> webp_size(const SourceFile& source, const std::string& path) {
   std::array<std::uint8_t, kHeaderBytes> bytes{};
-  const std::size_t size = read_start(descriptor, path, bytes.data(), bytes.size());
+  const std::size_t size = source.read_start(bytes.data(), bytes.size());
   if (!is_webp(bytes.data(), size)) return std::nullopt;
   WebPBitstreamFeatures features{};
   if (WebPGetFeatures(bytes.data(), size, &features) != VP8_STATUS_OK || features.width <= 0 ||
@@ -76,7 +57,7 @@ std::optional<Rgba> webp_fitted(const std::string& path, HeaderSize full, std::i
                       static_cast<int>(FileOpenError));
   }
   std::vector<std::uint8_t> data(static_cast<std::size_t>(status.st_size));
-  data.resize(read_start(source.descriptor(), path, data.data(), data.size()));
+  data.resize(source.read_start(data.data(), data.size()));
   if (!is_webp(data.data(), data.size())) return std::nullopt;
   WebPDecoderConfig config;
   if (WebPInitDecoderConfig(&config) == 0) throw MagickError("libwebp could not be started");

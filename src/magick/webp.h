@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "magick/check.h"
 #include "magick/loader.h"
 
 namespace magick::detail {
@@ -16,12 +17,12 @@ struct HeaderSize {
   std::int64_t width = 0, height = 0;
 };
 
-// Reads the first bytes of the open file `descriptor` (at its start, without moving its offset)
+// Reads the first bytes of the checked file `source` (at its start, without moving its offset)
 // and, when they begin a WebP file ("RIFF" and "WEBP" at the places a WebP file has them), gives
 // the picture's size from its header; no pixel is decoded. Nothing when the bytes are not WebP.
 // Throws MagickError naming `path` when the header is damaged or cut short, when the size lies
 // beyond the library's width or height limit, or when the file cannot be read.
-std::optional<HeaderSize> webp_size(int descriptor, const std::string& path);
+std::optional<HeaderSize> webp_size(const SourceFile& source, const std::string& path);
 
 // Decodes the still WebP picture of the file `path` scaled while decoding to width x height, as
 // 8-bit RGBA. Nothing when the file is not still WebP content of the size `full` (animations,
