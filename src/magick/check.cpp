@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
+#include <span>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -112,12 +112,8 @@ std::string take_string(char* text) {
 }
 
 bool is_raster_format(std::string_view name) {
-  // The names the library gives to the raster coders the program reads, as they appear on a
-  // decoded image or a coder lookup.
-  static constexpr std::array<std::string_view, 22> kRaster = {
-      "PNG",  "PNG8", "PNG24", "PNG32", "PNG48", "PNG64", "PNG00", "JPEG", "JPG", "JPE",  "PJPEG",
-      "WEBP", "GIF",  "GIF87", "BMP",   "BMP2",  "BMP3",  "TIFF",  "TIF",  "ICO", "ICON", "TIFF64"};
-  return std::find(kRaster.begin(), kRaster.end(), name) != kRaster.end();
+  const std::span<const std::string_view> formats = read_formats();
+  return std::find(formats.begin(), formats.end(), name) != formats.end();
 }
 
 SourceFile::SourceFile(const std::string& path) : path_(path) {

@@ -3,6 +3,7 @@
 #include <wand/MagickWand.h>
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,9 +28,9 @@ bool policy_installed = false;
 // reads may also be written; the raster formats of kWriteOnly may only be written, so reading
 // stays limited to the first list. Delegates (outside programs) and indirect "@file" reads are
 // refused outright.
-constexpr std::string_view kReadWrite =
-    "PNG,PNG8,PNG24,PNG32,PNG48,PNG64,PNG00,JPEG,JPG,JPE,PJPEG,WEBP,GIF,GIF87,BMP,BMP2,BMP3,TIFF,"
-    "TIF,TIFF64,ICO,ICON";
+constexpr std::string_view kReadWrite[] = {
+    "PNG",  "PNG8", "PNG24", "PNG32", "PNG48", "PNG64", "PNG00", "JPEG", "JPG",    "JPE", "PJPEG",
+    "WEBP", "GIF",  "GIF87", "BMP",   "BMP2",  "BMP3",  "TIFF",  "TIF",  "TIFF64", "ICO", "ICON"};
 
 // Every encoder of the library that writes the image's own pixels as one plain file. Left out,
 // and so refused: encoders that open a window (X) or hand the image to another program (the
@@ -53,18 +54,21 @@ constexpr std::string_view kWriteOnly[] = {
 
 // The policy document: kReadWrite readable and writable, kWriteOnly writable, nothing else.
 std::string policy_text() {
-  std::string write_only;
-  for (std::string_view name : kWriteOnly) {
-    if (!write_only.empty()) write_only += ',';
-    write_only += name;
-  }
+  auto joined = [](std::span<const std::string_view> names) {
+    std::string out;
+    for (std::string_view name : names) {
+      if (!out.empty()) out += ',';
+      out += name;
+    }
+    return out;
+  };
   return std::string(R"(<policymap>
   <policy domain="delegate" rights="none" pattern="*"/>
   <policy domain="coder" rights="none" pattern="*"/>
   <policy domain="coder" rights="read|write" pattern="{)") +
-         std::string(kReadWrite) + R"(}"/>
+         joined(kReadWrite) + R"(}"/>
   <policy domain="coder" rights="write" pattern="{)" +
-         write_only + R"(}"/>
+         joined(kWriteOnly) + R"(}"/>
   <policy domain="path" rights="none" pattern="@*"/>
 </policymap>)";
 }
@@ -118,6 +122,8 @@ void shutdown() {
 }
 
 std::size_t live_objects() { return entries().size(); }
+
+std::span<const std::string_view> read_formats() { return kReadWrite; }
 
 std::span<const std::string_view> write_only_formats() { return kWriteOnly; }
 

@@ -25,6 +25,10 @@ void require_policy();
 // (MagickWandTerminus) if it was started. After it a new start() begins afresh.
 void shutdown();
 
+// The formats (the library's names) that the policy lets the program read, and write too: the
+// raster coders of the content it opens, as they appear on a decoded image or a coder lookup.
+std::span<const std::string_view> read_formats();
+
 // The formats (the library's names) that the policy lets the program write but not read: the
 // library's raster encoders that write one plain file, beyond the formats it reads.
 std::span<const std::string_view> write_only_formats();
