@@ -172,23 +172,20 @@ tk::Interp& driver_interp(const std::string& display) {
   tk::Interp*& interp = interps[display];
   if (interp == nullptr) {
     // Tk opens the display that DISPLAY names when the interpreter is made; the test's own
-    // setting comes back right after.
-    const char* own = std::getenv("DISPLAY");
-    const std::string saved = own == nullptr ? "" : own;
+    // setting comes back right after, also when Tk fails.
+    struct Restore {
+      const char* own = std::getenv("DISPLAY");
+      std::string saved = own == nullptr ? "" : own;
+      ~Restore() {
+        if (own == nullptr) {
+          unsetenv("DISPLAY");
+        } else {
+          setenv("DISPLAY", saved.c_str(), 1);
+        }
+      }
+    } restore;
     setenv("DISPLAY", display.c_str(), 1);
-    try {
-      interp = new tk::Interp("e2edriver");
-    } catch (...) {
-      if (own == nullptr)
-        unsetenv("DISPLAY");
-      else
-        setenv("DISPLAY", saved.c_str(), 1);
-      throw;
-    }
-    if (own == nullptr)
-      unsetenv("DISPLAY");
-    else
-      setenv("DISPLAY", saved.c_str(), 1);
+    interp = new tk::Interp("e2edriver");
     interp->call({"wm", "withdraw", "."});
   }
   return *interp;
