@@ -2,10 +2,7 @@
 // file are written, those that would open a window, run a program or write vector or script
 // content are refused, and none of them starts a process.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -16,9 +13,8 @@
 
 #include "support/app_driver.h"
 #include "support/image_factory.h"
+#include "support/magick_cli.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
 
 namespace {
 
@@ -29,22 +25,7 @@ using support::Reply;
 
 // What the system's `identify` says of a file: format, width and height.
 std::string identify(const fs::path& file) {
-  support::TempDir dir;
-  const fs::path out = dir / "identify.txt";
-  std::vector<std::string> args = {"identify", "-format", "%m %w %h\n", file.string()};
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid = 0;
-  const int error = posix_spawnp(&pid, "identify", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) return "<identify did not start>";
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return support::file_bytes(out);
+  return support::run_identify({"-format", "%m %w %h\n", file.string()});
 }
 
 // The programs that the library's delegates for showing and printing would start, and a few

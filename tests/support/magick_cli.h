@@ -11,4 +11,7 @@ namespace support {
 // the null device. Throws std::runtime_error when it cannot start or does not exit with 0.
 void run_convert(const std::vector<std::string>& args);
 
+// Runs `identify` the same way and gives what it printed.
+std::string run_identify(const std::vector<std::string>& args);
+
 }  // namespace support

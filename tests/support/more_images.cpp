@@ -1,10 +1,10 @@
 #include "support/more_images.h"
 
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 
+#include "support/app_driver.h"
 #include "support/temp_dir.h"
 
 namespace support {
@@ -18,11 +18,6 @@ void put16(std::string& out, std::uint32_t value) {
 void put32(std::string& out, std::uint32_t value) {
   put16(out, value & 0xffff);
   put16(out, value >> 16);
-}
-
-std::string file_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // A whole PNG file of the entry, made by the pixel factory.
