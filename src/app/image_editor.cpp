@@ -116,6 +116,7 @@ ImageEditor::ImageEditor(tk::Root& root_window, Settings settings)
   std::vector<ui::ColumnDef> columns(4);
   columns[0].text = "File Name";
   columns[0].stretch = true;
+  columns[0].sort_ignores_case = true;
   columns[1].text = "Dimension";
   columns[1].anchor = "center";
   columns[2].text = "Format";

@@ -364,21 +364,30 @@ void TableModel::sort_rows(std::vector<RowId>& rows) const {
       break;
     }
   }
+  const bool ignore_case = column_ref(c).def.sort_ignores_case;
   struct Keyed {
     RowId row;
     const std::string* text;
     std::optional<double> number;
+    // The text in small letters, when the column sorts without regard to case.
+    std::string folded;
   };
   std::vector<Keyed> keyed;
   keyed.reserve(rows.size());
   for (RowId row : rows) {
     const std::string& text = cell(row, c);
-    keyed.push_back(Keyed{row, &text, values ? cell_number(text) : std::nullopt});
+    keyed.push_back(Keyed{row, &text, values ? cell_number(text) : std::nullopt,
+                          ignore_case ? fold_case(text) : std::string()});
   }
-  // Empty cells first, then numbers by value; texts, and numbers of equal value, by their text.
-  auto less = [](const Keyed& a, const Keyed& b) {
+  // Empty cells first, then numbers by value; texts, and numbers of equal value, by their text:
+  // in a column that ignores case by the folded text first, then, so that "Img1" and "img1"
+  // always come in one order, by the text as it is.
+  auto less = [ignore_case](const Keyed& a, const Keyed& b) {
     if (a.number.has_value() != b.number.has_value()) return !a.number.has_value();
     if (a.number && *a.number != *b.number) return *a.number < *b.number;
+    if (ignore_case) {
+      if (const int order = natural_compare(a.folded, b.folded); order != 0) return order < 0;
+    }
     return natural_compare(*a.text, *b.text) < 0;
   };
   if (sort_->ascending) {

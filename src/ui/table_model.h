@@ -20,6 +20,9 @@ struct ColumnDef {
   int minwidth = 20;
   bool stretch = false;
   std::string anchor = "w";
+  // Whether sorting by this column ignores letter case, as people read names: "img2" between
+  // "Img1" and "IMG3". Texts that differ only in case keep one fixed order among themselves.
+  bool sort_ignores_case = false;
 };
 
 // A row's identity for its whole life in the model; never reused, not even after clear().

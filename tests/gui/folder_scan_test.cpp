@@ -46,6 +46,29 @@ std::vector<std::string> file_names(const std::vector<std::filesystem::path>& pa
   return names;
 }
 
+TEST_F(FolderScan, AClickOnTheNameHeadingSortsNamesAsPeopleReadThem) {
+  build();
+  for (const char* name : {"img20.png", "IMG3.png", "img10.png", "Img1.png", "img2.png"}) {
+    support::write_solid(files / name, 3, 2, Pixel{90, 90, 90}, "PNG");
+  }
+  scan(files.path());
+  pump();
+
+  // The middle of the "File Name" heading, above the first row's name.
+  tk::Treeview& tree = editor->image_list->view();
+  const std::string first = tree.call({"children", ""}).elements().at(0).str();
+  const std::vector<tk::Obj> box = tree.call({"bbox", first, "#1"}).elements();
+  ASSERT_EQ(box.size(), 4u);
+  const long long x = box[0].as_int() + box[2].as_int() / 2, y = box[1].as_int() / 2;
+  ASSERT_EQ(tree.call({"identify", "region", x, y}).str(), "heading");
+  for (const char* event : {"<ButtonPress-1>", "<ButtonRelease-1>"}) {
+    interp.call({"event", "generate", tree.path(), event, "-x", x, "-y", y});
+  }
+  pump();
+  EXPECT_EQ(names_of(shown_rows()), (std::vector<std::string>{"Img1.png", "img2.png", "IMG3.png",
+                                                              "img10.png", "img20.png"}));
+}
+
 TEST_F(FolderScan, TakesEntriesByNameAndFillsTheTable) {
   build();
   const char* taken[] = {"PHOTO.JPG", "a.JpEg", "x.WEBP", ".png"};

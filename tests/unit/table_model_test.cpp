@@ -185,6 +185,44 @@ TEST(TableModel, SortComparesByValue) {
   EXPECT_EQ(shown(model), (std::vector<std::string>{"n/a", "0.5 KB", "1.5 KB", "1.25 KB"}));
 }
 
+TEST(TableModel, ANameColumnSortsWithoutRegardToCase) {
+  // Names as cameras and people write them, in every case; the other column keeps sorting by
+  // bytes, capitals first.
+  std::vector<ui::ColumnDef> defs(2);
+  defs[0].text = "File Name";
+  defs[0].sort_ignores_case = true;
+  defs[1].text = "Format";
+  TableModel model(defs);
+  for (const char* name : {"img20.png", "IMG3.png", "img10.png", "Img1.png", "img2.png",
+                           "Ärger.png", "ärger1.png", "a.png", "B.png"}) {
+    model.append_row({name, name[0] == 'I' ? "PNG" : "png"});
+  }
+  // Names that differ only in case: one fixed order, whichever came first.
+  model.append_row({"img01.png", "x"});
+  model.append_row({"IMG01.png", "x"});
+
+  const std::vector<std::string> ascending = {"a.png",     "B.png",     "IMG01.png", "img01.png",
+                                              "Img1.png",  "img2.png",  "IMG3.png",  "img10.png",
+                                              "img20.png", "Ärger.png", "ärger1.png"};
+  model.sort_by(0, true);
+  EXPECT_EQ(shown(model), ascending);
+  model.sort_by(0, false);
+  EXPECT_EQ(shown(model), std::vector<std::string>(ascending.rbegin(), ascending.rend()));
+
+  // The same rows appended the other way round sort the same.
+  TableModel reversed(defs);
+  for (auto it = ascending.rbegin(); it != ascending.rend(); ++it) reversed.append_row({*it});
+  reversed.sort_by(0, true);
+  EXPECT_EQ(shown(reversed), ascending);
+
+  // The format column is as it was: every capital before every small letter.
+  model.sort_by(1, true);
+  std::vector<std::string> formats(2, "PNG");
+  formats.resize(9, "png");
+  formats.resize(11, "x");
+  EXPECT_EQ(shown(model, 1), formats);
+}
+
 TEST(TableModel, FilterToValueAndToRowsAddUp) {
   TableModel model = make_model(kFiles);
   model.filter_to_value(1, "10 x 10");
