@@ -93,14 +93,38 @@ ScrolledArea::ScrolledArea(tk::Widget& viewport)
     schedule_update();
     return Obj();
   }));
-  bind_tag("<FocusIn>", canvas.own_command([this](const tk::Args& args) {
-    // Focus events also reach the ancestors of the widget that takes the focus; only that
-    // widget itself is brought into view.
-    if (args.size() == 1 && viewport_.interp().call({"focus"}).str() == args[0].str()) {
-      show(args[0].str());
-    }
+  // Focus events also reach the ancestors of the widget that takes or loses the focus, with a
+  // "virtual" detail; only the widget itself counts. When the focus leaves a widget for no window
+  // of this program (another program took it) or for another of its top-level windows (a
+  // dialog), Tk gives it back to that same widget once the window has the focus again: that
+  // return leaves the user's scroll position alone. Any other move of the focus to a widget (Tab,
+  // a click, the program's own focus call) brings the widget into view.
+  auto virtual_detail = [](const Obj& detail) {
+    return detail.str().find("Virtual") != std::string::npos;
+  };
+  bind_tag("<FocusOut>", canvas.own_command([this, virtual_detail](const tk::Args& args) {
+    if (args.size() != 2 || virtual_detail(args[1])) return Obj();
+    tk::Interp& interp = viewport_.interp();
+    const std::string path = args[0].str();
+    const std::string now = interp.call({"focus"}).str();
+    const bool window_left = now.empty() || now == path ||
+                             interp.call({"winfo", "toplevel", now}).str() !=
+                                 interp.call({"winfo", "toplevel", path}).str();
+    left_window_ = window_left ? path : std::string();
     return Obj();
-  }) + " %W");
+  }) + " %W %d");
+  bind_tag("<FocusIn>", canvas.own_command([this, virtual_detail](const tk::Args& args) {
+    if (args.size() != 2 || virtual_detail(args[1])) return Obj();
+    const std::string path = args[0].str();
+    const bool returning = path == left_window_;
+    left_window_.clear();
+    if (!returning && viewport_.interp().call({"focus"}).str() == path) show(path);
+    return Obj();
+  }) + " %W %d");
+  show_command_ = canvas.own_command([this](const tk::Args& args) {
+    if (args.size() == 1) show(args[0].str());
+    return Obj();
+  });
   // The scroll bars too: their own wheel bindings would scroll by single pixels.
   for (const std::string& path :
        {viewport.path(), canvas.path(), content.path(), vertical.path(), horizontal.path()}) {
@@ -133,6 +157,14 @@ void ScrolledArea::bind_content() {
     std::vector<Obj> tags = interp.call({"bindtags", path}).elements();
     const bool has_tag =
         std::any_of(tags.begin(), tags.end(), [&](const Obj& tag) { return tag.str() == tag_; });
+    // A combobox places its list from where the field stands when the list opens, which is
+    // before the focus event that would bring the field into view arrives; so the field is
+    // brought into view first, from the command that the combobox runs ahead of opening it
+    // (by a click or by a key).
+    if (interp.call({"winfo", "class", path}).str() == "TCombobox" &&
+        interp.call({path, "cget", "-postcommand"}).str().empty()) {
+      interp.call({path, "configure", "-postcommand", Obj::list({show_command_, path})});
+    }
     if (has_tag) continue;
     // Right after the widget's own tag, before its class.
     tags.insert(tags.begin() + std::min<std::ptrdiff_t>(1, std::ssize(tags)), Obj(tag_));

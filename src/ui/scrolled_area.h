@@ -15,8 +15,9 @@ namespace ui {
 // content has exactly the viewport's size, so that its widgets stand where their packing puts
 // them; where it does not fit, the content keeps its requested size on that axis and a scroll
 // bar appears. The mouse wheel scrolls vertically, Shift with the wheel horizontally, wherever
-// the pointer is over the viewport, and a widget of the content that gets the keyboard focus is
-// scrolled fully into view. Neither copyable nor movable (its bindings refer to it).
+// the pointer is over the viewport, and a widget of the content that the keyboard focus moves to
+// is scrolled fully into view (not when the window merely gets the focus back), as is a
+// combobox before its list opens. Neither copyable nor movable (its bindings refer to it).
 class ScrolledArea {
  public:
   // Builds the area inside `viewport`, which it lays out with the grid manager from now on.
@@ -27,7 +28,8 @@ class ScrolledArea {
 
   // Gives the viewport and every widget now inside the content the area's wheel and focus
   // bindings, ahead of their class bindings (so a combobox under the wheel scrolls the area and
-  // keeps its value). Call once the content is built.
+  // keeps its value), and its comboboxes the command that brings them into view before their
+  // list opens. Call once the content is built.
   void bind_content();
   // Scrolls as little as possible so that the widget `path`, inside the content, is fully in
   // view (its top left corner where it is larger than the view).
@@ -51,6 +53,10 @@ class ScrolledArea {
   tk::Widget& viewport_;
   std::string tag_;
   std::string item_;
+  // The widget that had the focus when it went to another window, until the focus moves again.
+  std::string left_window_;
+  // The command that brings the widget named by its one argument into view.
+  std::string show_command_;
   int wheel_pixels_ = 0;
   long long content_width_ = 0, content_height_ = 0;
   bool shows_vertical_ = false, shows_horizontal_ = false;
