@@ -7,6 +7,7 @@
 #include "app/resource_path.h"
 #include "ui/opener.h"
 #include "ui/photo_image.h"
+#include "ui/scaling.h"
 #include "ui/style.h"
 
 namespace ferrowyn {
@@ -14,8 +15,6 @@ namespace ferrowyn {
 namespace {
 
 using tk::Obj;
-
-Obj pair(int before, int after) { return Obj::list({before, after}); }
 
 // The help texts of the three panel boxes.
 constexpr std::string_view kResizeHelp =
@@ -76,6 +75,8 @@ ImageEditor::ImageEditor(tk::Root& root_window, Settings settings)
     : root(root_window), settings_(std::move(settings)) {
   tk::Interp& interp = root.interp();
   interp.call({"wm", "title", root.path(), "Ferrowyn"});
+  // The paddings below are the layout's pixels, grown with the screen's resolution.
+  const ui::Pixels px(interp);
 
   main_frame = std::make_unique<tk::Frame>(root);
   main_frame->pack({"-side", "top", "-fill", "both", "-expand", 1});
@@ -104,15 +105,15 @@ ImageEditor::ImageEditor(tk::Root& root_window, Settings settings)
   image_preview_box =
       std::make_unique<tk::LabelFrame>(*top_right_frame, tk::Options{"-text", "Image Preview"});
   image_preview_box->pack(
-      {"-padx", pair(20, 20), "-pady", pair(20, 20), "-fill", "both", "-expand", 1});
+      {"-padx", px.pair(20, 20), "-pady", px.pair(20, 20), "-fill", "both", "-expand", 1});
   image_label = std::make_unique<tk::Label>(
       *image_preview_box, tk::Options{"-text", "No image to display", "-justify", "center"});
-  image_label->pack({"-padx", 10, "-pady", 10});
+  image_label->pack({"-padx", px(10), "-pady", px(10)});
 
   image_list_box =
       std::make_unique<tk::LabelFrame>(*bottom_right_frame, tk::Options{"-text", "Image List"});
   image_list_box->pack(
-      {"-padx", pair(20, 20), "-pady", pair(20, 20), "-fill", "both", "-expand", 1});
+      {"-padx", px.pair(20, 20), "-pady", px.pair(20, 20), "-fill", "both", "-expand", 1});
   std::vector<ui::ColumnDef> columns(4);
   columns[0].text = "File Name";
   columns[0].stretch = true;
@@ -127,63 +128,67 @@ ImageEditor::ImageEditor(tk::Root& root_window, Settings settings)
   columns[3].width = 180;
   image_list = std::make_unique<ui::TableView>(
       *image_list_box, columns, std::vector<std::vector<std::string>>{}, true, "primary");
-  image_list->pack({"-padx", 20, "-pady", 20, "-fill", "both", "-expand", 1});
+  image_list->pack({"-padx", px(20), "-pady", px(20), "-fill", "both", "-expand", 1});
   image_list->view().bind("<<TreeviewSelect>>",
                           [this](const tk::Args&) { change_image_preview(); });
 
   general_box = std::make_unique<tk::LabelFrame>(column, tk::Options{"-text", "General"});
   ui::set_style(*general_box, "info");
-  general_box->pack({"-padx", pair(20, 20), "-pady", pair(20, 20), "-ipady", 30, "-fill", "x"});
+  general_box->pack(
+      {"-padx", px.pair(20, 20), "-pady", px.pair(20, 20), "-ipady", px(30), "-fill", "x"});
   open_button = std::make_unique<tk::Button>(*general_box, tk::Options{"-text", "Select Folder"});
   open_button->set_command([this] { select_folder(); });
   ui::set_style(*open_button, "primary");
-  open_button->pack({"-side", "left", "-padx", pair(30, 0)});
+  open_button->pack({"-side", "left", "-padx", px.pair(30, 0)});
   folder_label = std::make_unique<tk::Label>(*general_box, tk::Options{"-text", "Folder: "});
-  folder_label->pack({"-side", "left", "-padx", pair(30, 0)});
+  folder_label->pack({"-side", "left", "-padx", px.pair(30, 0)});
   folder_entry = std::make_unique<tk::Label>(*general_box, tk::Options{"-text", "", "-width", 30});
-  folder_entry->pack({"-side", "left", "-padx", 5, "-fill", "x", "-expand", 1});
+  folder_entry->pack({"-side", "left", "-padx", px(5), "-fill", "x", "-expand", 1});
   info_icon =
       std::make_unique<tk::Label>(*general_box, tk::Options{"-text", "", "-cursor", "hand2"});
-  info_icon->pack({"-side", "right", "-padx", pair(20, 20)});
+  info_icon->pack({"-side", "right", "-padx", px.pair(20, 20)});
   icon = ui::make_photo(interp, magick::load_full(resource_path("info.png")));
   info_icon->configure({"-image", icon->name(), "-text", "", "-justify", "center"});
   info_icon->bind("<Button-1>", [this](const tk::Args&) { open_modal(); });
 
   save_frame = std::make_unique<tk::LabelFrame>(column, tk::Options{"-text", "Save All"});
   ui::set_style(*save_frame, "info");
-  save_frame->pack({"-padx", pair(20, 20), "-pady", pair(20, 20), "-ipady", 30, "-fill", "x"});
+  save_frame->pack(
+      {"-padx", px.pair(20, 20), "-pady", px.pair(20, 20), "-ipady", px(30), "-fill", "x"});
   filename_entry_label =
       std::make_unique<tk::Label>(*save_frame, tk::Options{"-text", "Filename suffix: "});
-  filename_entry_label->pack({"-side", "left", "-padx", pair(30, 0)});
+  filename_entry_label->pack({"-side", "left", "-padx", px.pair(30, 0)});
   filename_entry = std::make_unique<tk::Entry>(*save_frame, tk::Options{"-width", 30});
-  filename_entry->pack({"-side", "left", "-padx", 5});
+  filename_entry->pack({"-side", "left", "-padx", px(5)});
   filename_entry->insert(0, "_modificated");
   filename_format_label =
       std::make_unique<tk::Label>(*save_frame, tk::Options{"-text", "Format: "});
-  filename_format_label->pack({"-side", "left", "-padx", pair(15, 0)});
+  filename_format_label->pack({"-side", "left", "-padx", px.pair(15, 0)});
   format_option = std::make_unique<tk::Combobox>(
       *save_frame,
       tk::Options{"-values", Obj::list({"ORIGINAL", "PNG", "JPEG", "WEBP"}), "-width", 10});
-  format_option->pack({"-side", "left", "-padx", 5});
+  format_option->pack({"-side", "left", "-padx", px(5)});
   format_option->set("ORIGINAL");
   safename_checkbox =
       std::make_unique<tk::Checkbutton>(*save_frame, tk::Options{"-text", "Safe name"});
   ui::set_style(*safename_checkbox, "success-square-toggle");
-  safename_checkbox->pack({"-side", "left", "-padx", 15});
+  safename_checkbox->pack({"-side", "left", "-padx", px(15)});
   safename_checkbox->state("selected");
   final_save_button = std::make_unique<tk::Button>(*save_frame, tk::Options{"-text", "Save All"});
   final_save_button->set_command([this] { save_all_images(); });
   ui::set_style(*final_save_button, "success");
-  final_save_button->pack({"-side", "left", "-padx", pair(30, 0)});
+  final_save_button->pack({"-side", "left", "-padx", px.pair(30, 0)});
 
   resize_frame = std::make_unique<ModificatorFrame>(column, "Resize", kResizeHelp);
-  resize_frame->pack({"-padx", 10, "-pady", pair(20, 20), "-ipady", 30, "-fill", "x"});
+  resize_frame->pack({"-padx", px(10), "-pady", px.pair(20, 20), "-ipady", px(30), "-fill", "x"});
   resize_modificator = std::make_unique<Resize>(*resize_frame);
   corp_frame = std::make_unique<ModificatorFrame>(column, "Crop", kCropHelp);
-  corp_frame->pack({"-padx", pair(20, 20), "-pady", pair(20, 20), "-ipady", 30, "-fill", "x"});
+  corp_frame->pack(
+      {"-padx", px.pair(20, 20), "-pady", px.pair(20, 20), "-ipady", px(30), "-fill", "x"});
   corp_modificator = std::make_unique<Corp>(*corp_frame);
   extend_frame = std::make_unique<ModificatorFrame>(column, "Extend", kExtendHelp);
-  extend_frame->pack({"-padx", pair(20, 20), "-pady", pair(20, 20), "-ipady", 30, "-fill", "x"});
+  extend_frame->pack(
+      {"-padx", px.pair(20, 20), "-pady", px.pair(20, 20), "-ipady", px(30), "-fill", "x"});
   extend_modificator = std::make_unique<Extend>(*extend_frame);
   settings_area->bind_content();
 }
@@ -340,32 +345,33 @@ void ImageEditor::open_modal() {
   auto dialog = std::make_unique<About>();
   tk::Toplevel& toplevel = *(dialog->toplevel = std::make_unique<tk::Toplevel>(*main_frame));
   root.interp().call({"wm", "title", toplevel.path(), "Info"});
+  const ui::Pixels px(root.interp());
   dialog->infobox_frame = std::make_unique<tk::Frame>(toplevel);
   tk::Frame& box = *dialog->infobox_frame;
-  box.pack({"-padx", 100, "-pady", 50, "-fill", "both", "-expand", 1});
+  box.pack({"-padx", px(100), "-pady", px(50), "-fill", "both", "-expand", 1});
 
   dialog->title = std::make_unique<tk::Label>(
       box, tk::Options{"-text", "Ferrowyn", "-font", Obj::list({"", 24})});
-  dialog->title->pack({"-padx", 10, "-pady", 10});
+  dialog->title->pack({"-padx", px(10), "-pady", px(10)});
   dialog->website = std::make_unique<tk::Button>(box, tk::Options{"-text", "Website"});
   dialog->website->set_command(
       [this] { ui::open_address(settings_.website_url, /*new_window=*/true); });
-  dialog->website->pack({"-padx", 10, "-pady", pair(0, 10)});
+  dialog->website->pack({"-padx", px(10), "-pady", px.pair(0, 10)});
   dialog->author =
       std::make_unique<tk::Label>(box, tk::Options{"-text", "Made by the Ferrowyn developers",
                                                    "-font", Obj::list({"", 14, "italic"})});
-  dialog->author->pack({"-padx", 10, "-pady", 10});
+  dialog->author->pack({"-padx", px(10), "-pady", px(10)});
   dialog->version = std::make_unique<tk::Label>(box, tk::Options{"-text", "version: 1.0.0"});
-  dialog->version->pack({"-padx", 10, "-pady", 10});
+  dialog->version->pack({"-padx", px(10), "-pady", px(10)});
   dialog->licence = std::make_unique<tk::Label>(
       box, tk::Options{"-text",
                        "Copyright (c) 2026 the Ferrowyn developers. All rights reserved.\n"
                        "Released under the MIT License."});
-  dialog->licence->pack({"-padx", 10, "-pady", pair(5, 10)});
+  dialog->licence->pack({"-padx", px(10), "-pady", px.pair(5, 10)});
   dialog->feedback =
       std::make_unique<tk::Label>(box, tk::Options{"-text", "Send a feedback", "-cursor", "hand2",
                                                    "-font", Obj::list({"", 12, "underline"})});
-  dialog->feedback->pack({"-padx", 10, "-pady", 10});
+  dialog->feedback->pack({"-padx", px(10), "-pady", px(10)});
   dialog->feedback->bind("<Button-1>", [this](const tk::Args&) {
     ui::open_address("mailto:" + settings_.feedback_address);
   });
@@ -375,7 +381,7 @@ void ImageEditor::open_modal() {
   dialog->close_button->set_command([&interp = root.interp(), toplevel_path] {
     interp.call({"destroy", toplevel_path});
   });
-  dialog->close_button->pack({"-padx", 10, "-pady", pair(30, 10)});
+  dialog->close_button->pack({"-padx", px(10), "-pady", px.pair(30, 10)});
   dialogs_.push_back(std::move(dialog));
 }
 

@@ -5,6 +5,7 @@
 #include "app/resource_path.h"
 #include "magick/loader.h"
 #include "ui/photo_image.h"
+#include "ui/scaling.h"
 #include "ui/style.h"
 
 namespace ferrowyn {
@@ -23,16 +24,17 @@ ModificatorFrame::ModificatorFrame(tk::Widget& parent, std::string_view label_te
                                    std::string_view tooltip_text, const tk::Options& options)
     : tk::LabelFrame(parent, with_title(label_text, options)),
       checkbutton(*this, {"-text", "activate"}) {
-  pack({"-padx", tk::Obj::list({20, 20}), "-pady", tk::Obj::list({20, 20}), "-ipadx", 20, "-ipady",
-        20, "-fill", "x"});
+  const ui::Pixels px(interp());
+  pack({"-padx", px.pair(20, 20), "-pady", px.pair(20, 20), "-ipadx", px(20), "-ipady", px(20),
+        "-fill", "x"});
   checkbutton.set_command([this] { toggle_style(); });
   ui::set_style(checkbutton, "success-round-toggle");
-  checkbutton.place({"-x", 5, "-y", 5});
+  checkbutton.place({"-x", px(5), "-y", px(5)});
   if (tooltip_text.empty()) return;
 
   info_box =
       std::make_unique<tk::Label>(*this, tk::Options{"-text", "", "-cursor", "question_arrow"});
-  info_box->place({"-x", 110, "-y", 4});
+  info_box->place({"-x", px(110), "-y", px(4)});
   ui::TooltipOptions tooltip_options;
   tooltip_options.bootstyle = "info-inverse";
   tooltip_options.wraplength = 600;

@@ -12,8 +12,9 @@
 
 namespace ui {
 
-// How a table column starts out: heading text, widths in pixels, whether it takes a share of
-// extra width, and the anchor of its heading and cells ("w", "center", "e"). Copyable.
+// How a table column starts out: heading text, widths in the layout's pixels (the table view
+// grows them with the screen's resolution, see ui::Pixels), whether it takes a share of extra
+// width, and the anchor of its heading and cells ("w", "center", "e"). Copyable.
 struct ColumnDef {
   std::string text;
   int width = 200;

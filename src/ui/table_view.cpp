@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "ui/csv.h"
+#include "ui/scaling.h"
 #include "ui/style.h"
 
 namespace ui {
@@ -95,10 +96,12 @@ TableView::TableView(tk::Widget& parent, std::vector<ColumnDef> coldata,
   w_->xscroll->pack({"-side", "bottom", "-fill", "x"});
   tree.pack({"-side", "top", "-fill", "both", "-expand", 1});
 
+  // The columns' widths are the layout's pixels, grown with the screen's resolution.
+  const Pixels px(interp());
   for (ColumnId c = 0; c < model_.column_count(); ++c) {
     const ColumnDef& def = model_.column(c);
-    tree.call({"column", column_name(c), "-width", def.width, "-minwidth", def.minwidth, "-stretch",
-               def.stretch ? 1 : 0});
+    tree.call({"column", column_name(c), "-width", px(def.width), "-minwidth", px(def.minwidth),
+               "-stretch", def.stretch ? 1 : 0});
     tree.call({"heading", column_name(c), "-text", def.text, "-command", command([this, c] {
                  model_.toggle_sort(c);
                  rebuild();
@@ -429,7 +432,7 @@ void TableView::fit_columns() {
       if (fresh) it->second = measure(cell_font, text);
       width = std::max(width, it->second);
     }
-    width = std::max(width + kCellPadding, model_.column(c).minwidth);
+    width = std::max(width + kCellPadding, Pixels(interp())(model_.column(c).minwidth));
     tree.call({"column", column_name(c), "-width", width});
   }
 }

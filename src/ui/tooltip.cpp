@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "ui/scaling.h"
 #include "ui/style.h"
 
 namespace ui {
@@ -57,10 +58,11 @@ void Tooltip::show() {
   if (shown()) return;
   tk::Interp& interp = target_.interp();
   window_ = std::make_unique<tk::Toplevel>(target_);
+  const Pixels px(interp);
   interp.call({"wm", "overrideredirect", window_->path(), 1});
   label_ = std::make_unique<tk::Label>(
-      *window_, tk::Options{"-text", text_, "-justify", "left", "-wraplength", options_.wraplength,
-                            "-padding", options_.padding});
+      *window_, tk::Options{"-text", text_, "-justify", "left", "-wraplength",
+                            px(options_.wraplength), "-padding", px(options_.padding)});
   set_style(*label_, options_.bootstyle);
   label_->pack({"-fill", "both", "-expand", 1});
   // The window's height is known once Tk has laid it out. Tk on X11 drops an opacity set
@@ -76,8 +78,9 @@ void Tooltip::hide() {
 }
 
 void Tooltip::place() {
-  const long long left = target_.winfo("rootx") + target_.winfo("width") + 4;
-  const long long top = target_.winfo("rooty") - window_->winfo("height") - 4;
+  const Pixels px(target_.interp());
+  const long long left = target_.winfo("rootx") + target_.winfo("width") + px(4);
+  const long long top = target_.winfo("rooty") - window_->winfo("height") - px(4);
   // "+-12" puts an edge above or left of the screen: the tooltip is not kept on screen.
   target_.interp().call(
       {"wm", "geometry", window_->path(), "+" + std::to_string(left) + "+" + std::to_string(top)});

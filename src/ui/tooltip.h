@@ -16,7 +16,8 @@ namespace ui {
 struct TooltipOptions {
   // Style keyword of the tooltip's label ("info-inverse"); empty: the plain label look.
   std::string bootstyle = "";
-  // Lines longer than this many pixels wrap.
+  // Lines longer than this many pixels wrap. This and the other sizes in pixels are the layout's
+  // (see ui::Pixels): they grow with the screen's resolution.
   int wraplength = 300;
   // Where the tooltip goes relative to the widget: "top right" (also the empty default), its
   // left edge 4 pixels right of the widget and its bottom edge 4 pixels above it.

@@ -41,29 +41,29 @@ Corp::Corp(tk::Widget& parent, const tk::Options& options)
       corp_bottom_label(sides_frame, {"-text", "Bottom: ", "-foreground", kGrey}),
       corp_bottom_entry(sides_frame, numeric_field(vcmd, true)),
       corp_direction_checkbox(sides_frame, {"-text", "Use sides"}) {
-  pack({"-side", "bottom", "-padx", tk::Obj::list({80, 20}), "-pady", 0, "-fill", "x", "-expand",
-        1});
+  const ui::Pixels px(interp());
+  pack(panel_packing(px));
 
-  corp_frame.pack({"-padx", 5, "-pady", 0, "-fill", "x", "-side", "top"});
-  corp_width_label.pack(row_widget());
-  corp_width_entry.pack(row_widget());
+  corp_frame.pack(row_packing(px, true));
+  corp_width_label.pack(row_widget(px));
+  corp_width_entry.pack(row_widget(px));
   corp_width_entry.bind("<KeyRelease>", [this](const tk::Args&) { change_width(); });
-  corp_height_label.pack(row_widget());
-  corp_height_entry.pack(row_widget());
+  corp_height_label.pack(row_widget(px));
+  corp_height_entry.pack(row_widget(px));
   corp_height_entry.bind("<KeyRelease>", [this](const tk::Args&) { change_height(); });
-  gravity_label.pack({"-side", "left", "-padx", tk::Obj::list({25, 5}), "-pady", 5});
-  gravity_entry.pack(row_widget());
+  gravity_label.pack({"-side", "left", "-padx", px.pair(25, 5), "-pady", px(5)});
+  gravity_entry.pack(row_widget(px));
   gravity_entry.set("center");
 
-  sides_frame.pack({"-padx", 5, "-pady", tk::Obj::list({20, 0}), "-fill", "x", "-side", "top"});
+  sides_frame.pack(row_packing(px, false));
   for (tk::Widget* widget : std::initializer_list<tk::Widget*>{
            &corp_left_label, &corp_left_entry, &corp_right_label, &corp_right_entry,
            &corp_top_label, &corp_top_entry, &corp_bottom_label, &corp_bottom_entry}) {
-    widget->pack(row_widget());
+    widget->pack(row_widget(px));
   }
   ui::set_style(corp_direction_checkbox, "square-toggle");
   corp_direction_checkbox.set_command([this] { use_sides(); });
-  corp_direction_checkbox.pack({"-side", "left", "-padx", 15});
+  corp_direction_checkbox.pack(switch_packing(px));
 }
 
 bool Corp::validate_entry(std::string_view text) { return is_digits(text); }

@@ -48,35 +48,34 @@ Extend::Extend(tk::Widget& parent, const tk::Options& options)
       blue_label(background_frame, {"-text", "Blue: ", "-foreground", kGrey}),
       blue_entry(background_frame, color_field(vcmd_for_color)),
       use_input_background_color_checkbox(background_frame, {"-text", "Use RBG"}) {
-  pack({"-side", "bottom", "-padx", tk::Obj::list({80, 20}), "-pady", 0, "-fill", "x", "-expand",
-        1});
+  const ui::Pixels px(interp());
+  pack(panel_packing(px));
 
-  dimension_frame.pack({"-side", "top", "-padx", 5, "-pady", 0, "-fill", "x"});
-  extend_width_label.pack(row_widget());
-  extend_width_entry.pack(row_widget());
+  dimension_frame.pack(row_packing(px, true));
+  extend_width_label.pack(row_widget(px));
+  extend_width_entry.pack(row_widget(px));
   extend_width_entry.bind("<KeyRelease>", [this](const tk::Args&) { change_width(); });
-  extend_height_label.pack(row_widget());
-  extend_height_entry.pack(row_widget());
+  extend_height_label.pack(row_widget(px));
+  extend_height_entry.pack(row_widget(px));
   extend_height_entry.bind("<KeyRelease>", [this](const tk::Args&) { change_height(); });
-  side_label.pack({"-side", "left", "-padx", tk::Obj::list({25, 5}), "-pady", 5});
-  extend_side_entry.pack(row_widget());
+  side_label.pack({"-side", "left", "-padx", px.pair(25, 5), "-pady", px(5)});
+  extend_side_entry.pack(row_widget(px));
   extend_side_entry.set("width");
   extend_side_entry.bind("<<ComboboxSelected>>",
                          [this](const tk::Args&) { extend_dimension_toggler(); });
 
-  background_frame.pack(
-      {"-side", "top", "-padx", 5, "-pady", tk::Obj::list({20, 0}), "-fill", "x"});
+  background_frame.pack(row_packing(px, false));
   ui::set_style(use_automatic_background_checkbox, "square-toggle");
-  use_automatic_background_checkbox.pack({"-side", "left", "-padx", 15});
+  use_automatic_background_checkbox.pack(switch_packing(px));
   struct Channel {
     tk::Label& label;
     tk::Entry& entry;
   };
   for (Channel channel : {Channel{red_label, red_entry}, Channel{green_label, green_entry},
                           Channel{blue_label, blue_entry}}) {
-    const tk::Obj padx = &channel.label == &red_label ? tk::Obj::list({30, 5}) : tk::Obj(5);
-    channel.label.pack({"-side", "left", "-padx", padx, "-pady", 5});
-    channel.entry.pack(row_widget());
+    const tk::Obj padx = &channel.label == &red_label ? px.pair(30, 5) : tk::Obj(px(5));
+    channel.label.pack({"-side", "left", "-padx", padx, "-pady", px(5)});
+    channel.entry.pack(row_widget(px));
     // Filled while still enabled: a disabled entry takes no text.
     channel.entry.insert("end", "0");
     channel.entry.state("disabled");
@@ -84,7 +83,7 @@ Extend::Extend(tk::Widget& parent, const tk::Options& options)
   }
   ui::set_style(use_input_background_color_checkbox, "square-toggle");
   use_input_background_color_checkbox.set_command([this] { background_color_toggler(); });
-  use_input_background_color_checkbox.pack({"-side", "left", "-padx", 15});
+  use_input_background_color_checkbox.pack(switch_packing(px));
 }
 
 bool Extend::validate_entry(std::string_view text) { return is_digits(text); }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tk/widget.h"
+#include "ui/scaling.h"
 
 namespace ferrowyn {
 
@@ -20,9 +21,22 @@ inline tk::Options numeric_field(const std::string& vcmd, bool disabled = false)
   return options;
 }
 
-// Packing of a widget in a panel row, and of a panel's own switch. Made on each use: Tcl
-// values must not outlive the library, as static ones would.
-inline tk::Options row_widget() { return {"-side", "left", "-padx", 5, "-pady", 5}; }
-inline tk::Options switch_packing() { return {"-side", "left", "-padx", 15}; }
+// Packing of a widget in a panel row, and of a panel's own switch, in the screen's pixels. Made
+// on each use: Tcl values must not outlive the library, as static ones would.
+inline tk::Options row_widget(const ui::Pixels& px) {
+  return {"-side", "left", "-padx", px(5), "-pady", px(5)};
+}
+inline tk::Options switch_packing(const ui::Pixels& px) {
+  return {"-side", "left", "-padx", px(15)};
+}
+// A panel's own packing into its box.
+inline tk::Options panel_packing(const ui::Pixels& px) {
+  return {"-side", "bottom", "-padx", px.pair(80, 20), "-pady", 0, "-fill", "x", "-expand", 1};
+}
+// A row frame of a panel: the first one (`first`) right at the top, the next 20 pixels below.
+inline tk::Options row_packing(const ui::Pixels& px, bool first) {
+  return {"-side", "top", "-padx", px(5), "-pady", first ? tk::Obj(0) : px.pair(20, 0),
+          "-fill", "x"};
+}
 
 }  // namespace ferrowyn

@@ -15,8 +15,9 @@ Resize::Resize(tk::Widget& parent, const tk::Options& options)
         return tk::Obj(validate_entry(args.empty() ? "" : args[0].str()) ? 1 : 0);
       })),
       percent_frame(self()),
-      resize_percent_scale(percent_frame, {"-from", 0, "-to", 100, "-value", 100, "-length", 200,
-                                           "-orient", "horizontal", "-state", "disabled"}),
+      resize_percent_scale(percent_frame, {"-from", 0, "-to", 100, "-value", 100, "-length",
+                                           ui::Pixels(parent.interp())(200), "-orient",
+                                           "horizontal", "-state", "disabled"}),
       resize_percent_label(percent_frame, {"-text", "100%", "-foreground", kGrey}),
       percent_checkbox(percent_frame, {"-text", "Use percent"}),
       resize_width_label(self(), {"-text", "Width: "}),
@@ -24,29 +25,29 @@ Resize::Resize(tk::Widget& parent, const tk::Options& options)
       resize_height_label(self(), {"-text", "Height: "}),
       resize_height_entry(self(), numeric_field(vcmd)),
       aspect_ratio_checkbox(self(), {"-text", "Keep image aspect ratio"}) {
-  pack({"-padx", tk::Obj::list({80, 20}), "-pady", 0, "-fill", "x", "-expand", 1, "-side",
-        "bottom"});
+  const ui::Pixels px(interp());
+  pack(panel_packing(px));
 
-  percent_frame.pack({"-padx", 5, "-pady", 0, "-fill", "x", "-side", "top"});
+  percent_frame.pack(row_packing(px, true));
   // ttk::scale appends its new value to the command.
   resize_percent_scale.set_callback("-command", [this](const tk::Args& args) {
     resize_percent(args.empty() ? "" : args.back().str());
     return tk::Obj();
   });
-  resize_percent_scale.pack(row_widget());
-  resize_percent_label.pack(row_widget());
+  resize_percent_scale.pack(row_widget(px));
+  resize_percent_label.pack(row_widget(px));
   ui::set_style(percent_checkbox, "square-toggle");
   percent_checkbox.set_command([this] { use_percent(); });
-  percent_checkbox.pack(switch_packing());
+  percent_checkbox.pack(switch_packing(px));
 
-  resize_width_label.pack(row_widget());
-  resize_width_entry.pack(row_widget());
+  resize_width_label.pack(row_widget(px));
+  resize_width_entry.pack(row_widget(px));
   resize_width_entry.bind("<KeyRelease>", [this](const tk::Args&) { change_width(); });
-  resize_height_label.pack(row_widget());
-  resize_height_entry.pack(row_widget());
+  resize_height_label.pack(row_widget(px));
+  resize_height_entry.pack(row_widget(px));
   resize_height_entry.bind("<KeyRelease>", [this](const tk::Args&) { change_height(); });
   ui::set_style(aspect_ratio_checkbox, "square-toggle");
-  aspect_ratio_checkbox.pack(switch_packing());
+  aspect_ratio_checkbox.pack(switch_packing(px));
 }
 
 bool Resize::validate_entry(std::string_view text) { return is_digits(text); }
