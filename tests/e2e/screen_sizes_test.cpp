@@ -2,6 +2,8 @@
 // every control of the settings column can be brought fully into view with the column's scroll
 // bars, and where the column fits its screen it shows no scroll bar and its boxes stand where
 // their packing puts them.
+// And on screens of 96 dpi and denser ones: no two controls of the column overlap and every
+// text fits its widget.
 
 #include <gtest/gtest.h>
 
@@ -130,6 +132,97 @@ proc ::screens::frames {} {
       [expr {[winfo rooty $column] - [winfo rooty $half]}] [winfo width $column] \
       [winfo height $column] [winfo width $half] [winfo height $half]]
 }
+# The controls of `root` as ::screens::controls finds them, and the pictures (the info icons),
+# without the pop-up windows (lists, tooltips) that hang below some of them.
+proc ::screens::parts {root} {
+  set found {}
+  foreach w [winfo children $root] {
+    if {[winfo toplevel $w] eq $w} continue
+    set class [winfo class $w]
+    if {$class in {TButton TEntry TCombobox TCheckbutton TScale}} {lappend found $w}
+    if {$class eq "TLabel" && ([$w cget -text] ne "" || [$w cget -image] ne "")} {lappend found $w}
+    lappend found {*}[parts $w]
+  }
+  return $found
+}
+proc ::screens::font_of {w} {
+  # Buttons and switches have no font option of their own; their style gives it.
+  set font [expr {[catch {$w cget -font} f] ? "" : $f}]
+  if {$font eq ""} {
+    set style [$w cget -style]
+    if {$style eq ""} {set style [winfo class $w]}
+    set font [ttk::style lookup $style -font]
+  }
+  if {$font eq ""} {set font TkDefaultFont}
+  return $font
+}
+# Reports every two parts of the settings column that overlap on the screen, and every text of
+# a label, switch or button that does not fit the widget: a line wider than the widget, or
+# more lines than its height holds; and each part that got less room than it asks for.
+proc ::screens::check_layout {} {
+  update
+  set column [column]
+  set boxes {}
+  foreach w [parts $column] {
+    set x [expr {[winfo rootx $w] - [winfo rootx $column]}]
+    set y [expr {[winfo rooty $w] - [winfo rooty $column]}]
+    lappend boxes [list $w $x $y [winfo width $w] [winfo height $w]]
+  }
+  set problems {}
+  set name {w {
+    set text [expr {[catch {$w cget -text} t] ? "" : $t}]
+    return "[winfo class $w] \"$text\" ($w)"
+  }}
+  for {set i 0} {$i < [llength $boxes]} {incr i} {
+    lassign [lindex $boxes $i] a ax ay aw ah
+    for {set j [expr {$i + 1}]} {$j < [llength $boxes]} {incr j} {
+      lassign [lindex $boxes $j] b bx by bw bh
+      if {$ax < $bx + $bw && $bx < $ax + $aw && $ay < $by + $bh && $by < $ay + $ah} {
+        lappend problems "[apply $name $a] at $ax,$ay ${aw}x$ah overlaps [apply $name $b] at $bx,$by ${bw}x$bh"
+      }
+    }
+    if {$aw < [winfo reqwidth $a] || $ah < [winfo reqheight $a]} {
+      lappend problems "[apply $name $a] gets ${aw}x$ah of [winfo reqwidth $a]x[winfo reqheight $a]"
+    }
+    if {[winfo class $a] ni {TLabel TCheckbutton TButton}} continue
+    set text [$a cget -text]
+    if {$text eq ""} continue
+    set font [font_of $a]
+    set lines [split $text "\n"]
+    foreach line $lines {
+      if {[font measure $font $line] > $aw} {
+        lappend problems "[apply $name $a]: \"$line\" needs [font measure $font $line] of $aw pixels"
+      }
+    }
+    if {[llength $lines] * [font metrics $font -linespace] > $ah} {
+      lappend problems "[apply $name $a]: [llength $lines] lines do not fit $ah pixels"
+    }
+  }
+  return $problems
+}
+# Reports every heading of the image table whose text and padding are wider than its column.
+proc ::screens::check_headings {} {
+  set tree [lindex [::e2e::all . Treeview] 0]
+  set style [$tree cget -style]
+  if {$style eq ""} {set style Treeview}
+  set font [ttk::style lookup $style.Heading -font]
+  if {$font eq ""} {set font TkHeadingFont}
+  # Padding as ttk takes it: one value for all sides, or left, top, right and bottom, a
+  # missing right the same as the left.
+  set padding [ttk::style lookup $style.Heading -padding]
+  lassign [concat $padding 0] left - right
+  if {[llength $padding] < 3} {set right $left}
+  set problems {}
+  foreach c [$tree cget -columns] {
+    set text [$tree heading $c -text]
+    set width [$tree column $c -width]
+    set needs [expr {[font measure $font $text] + $left + $right}]
+    if {$needs > $width} {
+      lappend problems "heading \"$text\" needs $needs of $width pixels"
+    }
+  }
+  return $problems
+}
 )tcl";
 
 struct Screen {
@@ -215,6 +308,50 @@ TEST_P(ScreenSizeTest, EveryControlOfTheSettingsColumnCanBeBroughtIntoView) {
   EXPECT_EQ(app.wait_exit(), 0);
   EXPECT_EQ(app.stderr_text(), "");
 }
+
+struct Resolution {
+  int width, height, dpi;
+};
+
+class ScreenResolutionTest : public ::testing::TestWithParam<Resolution> {};
+
+// On a denser screen than 96 dpi the fonts grow with Tk's scaling, and the layout's paddings,
+// places and widths with them: no two controls of the settings column overlap (the info icons
+// stay clear of "activate"), every text fits its widget, and every heading of the table its
+// column; at 96 dpi as well.
+TEST_P(ScreenResolutionTest, ControlsStayApartAndTextsFit) {
+  const Resolution screen = GetParam();
+  support::VirtualScreen& display =
+      support::virtual_screen(screen.width, screen.height, screen.dpi);
+  support::TempDir work;
+  support::put_resources(work.path());
+  App app(work.path(), FERROWYN_BINARY, display.display());
+  ASSERT_TRUE(app.wait_ready()) << app.stderr_text();
+  // The server reports the resolution asked for: Tk's scaling is dpi / 72 pixels per point.
+  ASSERT_NEAR(std::stod(app.send({"tk", "scaling"})), screen.dpi / 72.0, 0.01);
+  app.send({"namespace", "eval", "::", std::string(kColumnHelpers)});
+  app.send({"update"});
+
+  for (const tk::Obj& problem : tk::Obj(app.send({"::screens::check_layout"})).elements()) {
+    ADD_FAILURE() << problem.str();
+  }
+  for (const tk::Obj& problem : tk::Obj(app.send({"::screens::check_headings"})).elements()) {
+    ADD_FAILURE() << problem.str();
+  }
+  app.close_window();
+  EXPECT_EQ(app.wait_exit(), 0);
+  EXPECT_EQ(app.stderr_text(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ScreenResolutionTest,
+                         ::testing::Values(Resolution{1920, 1080, 96}, Resolution{1920, 1080, 144},
+                                           Resolution{1920, 1080, 192},
+                                           Resolution{3840, 2160, 192}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.width) + "x" +
+                                  std::to_string(info.param.height) + "at" +
+                                  std::to_string(info.param.dpi) + "dpi";
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenSizeTest,
                          ::testing::Values(Screen{1280, 720, false}, Screen{1366, 768, false},

@@ -11,6 +11,7 @@
 #include <memory>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -58,14 +59,16 @@ void end_child(pid_t pid) {
 
 }  // namespace
 
-VirtualScreen::VirtualScreen(int width, int height) {
+VirtualScreen::VirtualScreen(int width, int height, int dpi) {
   int fds[2];
   if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
   // -displayfd: the server takes the first free display number and writes it once it is ready.
-  server_ = start_child(
-      {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-       std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp"},
-      "", fds[1]);
+  std::vector<std::string> server = {
+      "Xvfb",      "-displayfd", std::to_string(fds[1]),
+      "-screen",   "0",          std::to_string(width) + "x" + std::to_string(height) + "x24",
+      "-nolisten", "tcp"};
+  if (dpi > 0) server.insert(server.end(), {"-dpi", std::to_string(dpi)});
+  server_ = start_child(server, "", fds[1]);
   close(fds[1]);
   std::string number;
   char c = 0;
@@ -112,10 +115,10 @@ VirtualScreen::~VirtualScreen() {
   end_child(server_);
 }
 
-VirtualScreen& virtual_screen(int width, int height) {
-  static std::map<std::pair<int, int>, std::unique_ptr<VirtualScreen>> screens;
-  std::unique_ptr<VirtualScreen>& screen = screens[{width, height}];
-  if (!screen) screen = std::make_unique<VirtualScreen>(width, height);
+VirtualScreen& virtual_screen(int width, int height, int dpi) {
+  static std::map<std::tuple<int, int, int>, std::unique_ptr<VirtualScreen>> screens;
+  std::unique_ptr<VirtualScreen>& screen = screens[{width, height, dpi}];
+  if (!screen) screen = std::make_unique<VirtualScreen>(width, height, dpi);
   return *screen;
 }
 

@@ -13,8 +13,9 @@ namespace support {
 class VirtualScreen {
  public:
   // Starts the server and the window manager and waits until the manager takes windows in.
-  // Throws std::runtime_error when either cannot be started.
-  VirtualScreen(int width, int height);
+  // With a `dpi` the server reports that resolution (Tk's scaling follows it); without one
+  // (0) it reports its own default. Throws std::runtime_error when either cannot be started.
+  VirtualScreen(int width, int height, int dpi = 0);
   // Ends the window manager and the server.
   ~VirtualScreen();
   VirtualScreen(const VirtualScreen&) = delete;
@@ -29,9 +30,10 @@ class VirtualScreen {
   std::string display_;
 };
 
-// A virtual screen of `width` x `height` that stays up until the test program ends. A test
+// A virtual screen of `width` x `height` (at `dpi`, as above) that stays up until the test
+// program ends. A test
 // process that talks to a display through Tk must not see that display go away (Xlib ends the
 // process when a connection breaks), so the screens are ended only after the last test.
-VirtualScreen& virtual_screen(int width, int height);
+VirtualScreen& virtual_screen(int width, int height, int dpi = 0);
 
 }  // namespace support
