@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <wand/MagickWand.h>
+#include <webp/decode.h>
+#include <webp/encode.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -351,6 +354,91 @@ TEST_F(LoaderTest, WebpHeaderIsReadWithoutDecoding) {
   const auto riff_size = static_cast<std::uint32_t>(vp8x.size());
   put_bytes(dir / "wide.webp", "RIFF" + std::string{static_cast<char>(riff_size), 0, 0, 0} + vp8x);
   EXPECT_THROW(magick::ping(dir / "wide.webp"), magick::MagickError);
+}
+
+// Writes fill's pixels as WebP with libwebp's own encoder, lossy or lossless, keeping the colour
+// under fully transparent pixels as given (by default the encoder may flatten it).
+void encode_webp(const std::filesystem::path& path, int w, int h,
+                 const std::function<Pixel(int x, int y)>& fill, bool lossless) {
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w * h * 4));
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const Pixel p = fill(x, y);
+      std::uint8_t* out = &rgba[static_cast<std::size_t>((y * w + x) * 4)];
+      out[0] = p.r, out[1] = p.g, out[2] = p.b, out[3] = p.a;
+    }
+  }
+  WebPConfig config;
+  ASSERT_NE(WebPConfigInit(&config), 0);
+  config.lossless = lossless ? 1 : 0;
+  config.quality = 80;
+  config.exact = 1;
+  WebPPicture picture;
+  ASSERT_NE(WebPPictureInit(&picture), 0);
+  picture.use_argb = 1;
+  picture.width = w;
+  picture.height = h;
+  WebPMemoryWriter writer;
+  WebPMemoryWriterInit(&writer);
+  picture.writer = WebPMemoryWrite;
+  picture.custom_ptr = &writer;
+  const bool encoded = WebPPictureImportRGBA(&picture, rgba.data(), w * 4) != 0 &&
+                       WebPEncode(&config, &picture) != 0;
+  WebPPictureFree(&picture);
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(writer.mem), static_cast<std::streamsize>(writer.size));
+  WebPMemoryWriterClear(&writer);
+  ASSERT_TRUE(encoded);
+}
+
+// A red disc on a fully transparent blue background, shrunk for the preview: the blue that no
+// one sees must not show at the disc's edge, whether libwebp scales the picture (lossy and
+// lossless WebP) or the library does (PNG).
+TEST_F(LoaderTest, HiddenColourStaysOutOfShrunkEdges) {
+  constexpr int kSize = 240;
+  auto disc = [](int x, int y) {
+    const int dx = x - kSize / 2, dy = y - kSize / 2;
+    return dx * dx + dy * dy < 80 * 80 ? Pixel{255, 0, 0, 255} : Pixel{0, 0, 255, 0};
+  };
+  encode_webp(dir / "lossy.webp", kSize, kSize, disc, false);
+  encode_webp(dir / "lossless.webp", kSize, kSize, disc, true);
+  support::write_image(dir / "disc.png", kSize, kSize, disc);
+  // The fixtures do hide blue: a corner pixel, decoded as it is stored.
+  {
+    int w = 0, h = 0;
+    const std::string bytes = bytes_of(dir / "lossy.webp");
+    std::uint8_t* full =
+        WebPDecodeRGBA(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), &w, &h);
+    ASSERT_NE(full, nullptr);
+    EXPECT_EQ(full[3], 0);
+    EXPECT_GT(full[2], 200);
+    WebPFree(full);
+  }
+  for (const char* name : {"lossy.webp", "lossless.webp", "disc.png"}) {
+    for (const int fit : {60, 77, 150}) {
+      SCOPED_TRACE(std::string(name) + " at " + std::to_string(fit));
+      const magick::Rgba shown = magick::load_fitted(dir / name, fit, fit);
+      ASSERT_EQ(shown.width, fit);
+      ASSERT_EQ(shown.height, fit);
+      int edge = 0, bleeding = 0;
+      std::string first;
+      for (std::size_t i = 0; i < shown.pixels.size(); i += 4) {
+        const unsigned char* p = &shown.pixels[i];
+        if (p[3] <= 24) continue;
+        if (p[3] < 250) ++edge;
+        if (p[2] * 3 >= p[0] && bleeding++ == 0) {
+          first = std::to_string(i / 4 % fit) + "," + std::to_string(i / 4 / fit) + ": " +
+                  std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]) +
+                  " " + std::to_string(p[3]);
+        }
+      }
+      EXPECT_EQ(bleeding, 0) << "first at " << first;
+      EXPECT_GT(edge, fit / 2);  // the edge was looked at, not only the solid inside
+      const unsigned char* centre = &shown.pixels[((fit / 2) * fit + fit / 2) * 4];
+      EXPECT_TRUE(near(centre, Pixel{255, 0, 0}, 8));
+      EXPECT_EQ(centre[3], 255);
+    }
+  }
 }
 
 }  // namespace
