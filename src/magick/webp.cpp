@@ -64,14 +64,14 @@ void shrink_premultiplied(const std::uint8_t* pixels, HeaderSize full, Rgba& out
   auto emit = [&] {
     std::uint8_t* dest = out.pixels.data() + static_cast<std::size_t>(current) * row_size;
     for (std::size_t i = 0; i < row_size; i += 4) {
-      const auto alpha = static_cast<unsigned>((sums[i + 3] + area / 2) / area);
-      dest[i + 3] = static_cast<std::uint8_t>(alpha);
+      const std::uint64_t alpha = sums[i + 3];
+      dest[i + 3] = static_cast<std::uint8_t>((alpha + area / 2) / area);
+      // Straight colour from the sums themselves, rounded once: the premultiplied average
+      // rounded first would make a faint pixel's colour coarse. No alpha at all, no colour.
       for (std::size_t c = 0; c < 3; ++c) {
-        const auto value = static_cast<unsigned>((sums[i + c] + area / 2) / area);
-        dest[i + c] =
-            alpha == 0
-                ? 0
-                : static_cast<std::uint8_t>(std::min(255u, (value * 255u + alpha / 2) / alpha));
+        dest[i + c] = alpha == 0 ? 0
+                                 : static_cast<std::uint8_t>(std::min<std::uint64_t>(
+                                       255, (sums[i + c] * 255 + alpha / 2) / alpha));
       }
     }
     std::copy(sums.begin() + static_cast<std::ptrdiff_t>(row_size), sums.end(), sums.begin());
