@@ -201,11 +201,8 @@ void read_checked(MagickWand* wand, const std::string& name, const std::string& 
 bool holds_rgb(MagickWand* wand) {
   switch (MagickGetImageColorspace(wand)) {
     case UndefinedColorspace:
-    case RGBColorspace:
     case sRGBColorspace:
-    case scRGBColorspace:
     case GRAYColorspace:
-    case LinearGRAYColorspace:
     case Rec601LumaColorspace:
     case Rec709LumaColorspace:
     case TransparentColorspace:

@@ -68,9 +68,11 @@ class SourceFile {
   int fd_ = -1;
 };
 
-// Whether the current image of the wand holds its colours as red, green and blue or as grey
-// (sRGB, linear RGB, grey and luma), so that its first three channels read as the colours it
-// shows; anything else (CMYK, Lab, YCbCr and the like) must be brought to sRGB first.
+// Whether the current image of the wand holds its colours as sRGB red, green and blue or as
+// gamma-encoded grey (sRGB, grey and luma), so that its first three channels read as the colours
+// it shows; anything else must be brought to sRGB first: CMYK, Lab, YCbCr and the like, and
+// linear-light RGB (also scRGB) and grey, as a PNG that declares a gamma of 1.0 is read, whose
+// values read as sRGB would show too dark.
 bool holds_rgb(MagickWand* wand);
 
 // Reads the header (ping) or the whole file into a registered wand. The path is made absolute

@@ -28,13 +28,14 @@ Rgba export_rgba(MagickWand* wand) {
   return out;
 }
 
-// Brings the pixels to sRGB where their channels are not already red, green and blue: the RGBA
-// export reads the first three channels as they are, so a CMYK photo would show cyan, magenta
-// and yellow as red, green and blue. RGB (also linear), grey and palette images are left alone,
-// so their pixels come out exactly as decoded. The conversion is the library's own colour-space
-// formula (what `convert -colorspace sRGB` does); an embedded ICC profile is not applied, since
-// that would need a colour-management engine and an sRGB profile beside the program, and the
-// preview would then differ from the converted images that the program writes.
+// Brings the pixels to sRGB where their channels are not already sRGB red, green and blue: the
+// RGBA export reads the first three channels as they are, so a CMYK photo would show cyan,
+// magenta and yellow as red, green and blue, and a linear-light one (a PNG with a gamma of 1.0)
+// far too dark. sRGB, grey and palette images are left alone, so their pixels come out exactly
+// as decoded. The conversion is the library's own colour-space formula (what `convert
+// -colorspace sRGB` does); an embedded ICC profile is not applied, since that would need a
+// colour-management engine and an sRGB profile beside the program, and the preview would then
+// differ from the converted images that the program writes.
 void to_srgb(MagickWand* wand) {
   if (detail::holds_rgb(wand)) return;
   if (MagickTransformImageColorspace(wand, sRGBColorspace) == MagickFalse) {

@@ -68,10 +68,12 @@ class WandImage {
   // its pixels to them).
   void depth(std::size_t bits);
 
-  // Whether the current image holds its colours as red, green and blue or as grey (sRGB, linear
-  // RGB, grey, luma), so that its channels read as the colours they show.
+  // Whether the current image holds its colours as sRGB red, green and blue or as gamma-encoded
+  // grey (sRGB, grey, luma), so that its channels read as the colours they show; linear-light
+  // RGB and grey do not.
   bool holds_rgb() const;
-  // Converts the current image's colours to sRGB (from CMYK, Lab, YCbCr and the like).
+  // Converts the current image's colours to sRGB (from CMYK, Lab, YCbCr, linear light and the
+  // like).
   void transform_to_srgb();
 
   // Sets the background colour of the current image (of the handle when it holds no image).

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 
@@ -13,6 +14,7 @@
 #include "support/editor_fixture.h"
 #include "support/image_factory.h"
 #include "support/keys.h"
+#include "support/magick_cli.h"
 #include "support/more_images.h"
 #include "support/watchdog.h"
 
@@ -342,6 +344,104 @@ TEST_F(FolderScan, CmykPhotoPreviewsInItsColours) {
   EXPECT_GE(r, 250) << pixel;
   EXPECT_LE(g, 5) << pixel;
   EXPECT_LE(b, 5) << pixel;
+}
+
+// The preview's pixel at (x, y) as the photo image holds it (its colour; Tk gives no alpha).
+Pixel preview_pixel(tk::Interp& interp, const std::string& photo, std::int64_t x, std::int64_t y) {
+  const std::vector<tk::Obj> rgb = interp.call({photo, "get", x, y}).elements();
+  return Pixel{static_cast<std::uint8_t>(rgb.at(0).as_int()),
+               static_cast<std::uint8_t>(rgb.at(1).as_int()),
+               static_cast<std::uint8_t>(rgb.at(2).as_int())};
+}
+
+bool within(const Pixel& a, const Pixel& b, int levels) {
+  return std::abs(a.r - b.r) <= levels && std::abs(a.g - b.g) <= levels &&
+         std::abs(a.b - b.b) <= levels;
+}
+
+std::string text_of(const Pixel& p) {
+  return std::to_string(p.r) + " " + std::to_string(p.g) + " " + std::to_string(p.b);
+}
+
+// A PNG that declares linear light (a gamma of 1.0), in colour or in grey, is previewed in the
+// colours that the library's own conversion to sRGB gives it, not with its linear values read
+// as sRGB (far too dark); shrunk or not.
+TEST_F(FolderScan, LinearLightPreviewsAsConvertedToSrgb) {
+  build();
+  struct Case {
+    const char* name;
+    ColorspaceType space;
+    std::int64_t width, height;
+  };
+  for (const Case& c : {Case{"linear.png", RGBColorspace, 64, 48},
+                        Case{"linear-grey.png", LinearGRAYColorspace, 64, 48},
+                        Case{"big-linear.png", RGBColorspace, 3000, 2000}}) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path folder = files / (std::string(c.name) + ".d");
+    std::filesystem::create_directory(folder);
+    const auto source = folder / c.name;
+    support::write_in_colorspace(source, c.width, c.height, Pixel{200, 60, 120}, c.space, "PNG");
+    const support::ColourTags tags = support::read_colour_tags(source);
+    ASSERT_EQ(tags.space, c.space);
+    ASSERT_DOUBLE_EQ(tags.gamma, 1.0);
+    const auto reference = files / (std::string("srgb-") + c.name);
+    support::run_convert({source.string(), "-colorspace", "sRGB", reference.string()});
+    const Pixel wanted = support::read_pixel(reference, c.width / 2, c.height / 2);
+    const Pixel stored = support::read_pixel(source, c.width / 2, c.height / 2);
+    ASSERT_FALSE(within(wanted, stored, 20)) << text_of(wanted);  // the conversion shows
+
+    scan(folder);
+    ASSERT_TRUE(editor->img);
+    const std::string photo = editor->img->name();
+    const std::int64_t shown_width = interp.call({"image", "width", photo}).as_int();
+    const std::int64_t shown_height = interp.call({"image", "height", photo}).as_int();
+    EXPECT_EQ(shown_width<c.width, c.width> 64);  // the big one is shrunk
+    const std::pair<std::int64_t, std::int64_t> points[] = {
+        {shown_width / 2, shown_height / 2}, {0, 0}, {shown_width - 1, shown_height - 1}};
+    for (const auto& [x, y] : points) {
+      const Pixel shown = preview_pixel(interp, photo, x, y);
+      EXPECT_TRUE(within(shown, wanted, 2))
+          << x << "," << y << ": " << text_of(shown) << " for " << text_of(wanted);
+    }
+  }
+}
+
+// A lossy WebP of a red disc on a fully transparent blue background, shrunk for the preview:
+// the blue that no one sees does not show at the disc's edge.
+TEST_F(FolderScan, LossyWebpPreviewKeepsHiddenColourOutOfTheEdge) {
+  build();
+  constexpr std::int64_t kSize = 1500;
+  support::write_webp(
+      files / "disc.webp", kSize, kSize,
+      [](std::int64_t x, std::int64_t y) {
+        const std::int64_t dx = x - kSize / 2, dy = y - kSize / 2;
+        return dx * dx + dy * dy < 500 * 500 ? Pixel{255, 0, 0, 255} : Pixel{0, 0, 255, 0};
+      },
+      false);
+  scan(files.path());
+  ASSERT_TRUE(editor->img);
+  const std::string photo = editor->img->name();
+  const std::int64_t width = interp.call({"image", "width", photo}).as_int();
+  const std::int64_t height = interp.call({"image", "height", photo}).as_int();
+  ASSERT_LT(width, kSize);
+  ASSERT_EQ(width, height);
+  // Along rows through the disc: every pixel that shows at all is red, none bluish, and the
+  // row crosses the edge (fully transparent outside, opaque red inside).
+  for (const std::int64_t y : {height / 2, height / 3, height / 4}) {
+    int shown = 0, transparent = 0;
+    for (std::int64_t x = 0; x < width; ++x) {
+      if (interp.call({photo, "transparency", "get", x, y}).as_bool()) {
+        ++transparent;
+        continue;
+      }
+      ++shown;
+      const Pixel p = preview_pixel(interp, photo, x, y);
+      EXPECT_LT(p.b * 3, p.r) << x << "," << y << ": " << text_of(p);
+    }
+    EXPECT_GT(shown, width / 5) << y;
+    EXPECT_GT(transparent, 2) << y;
+  }
+  EXPECT_TRUE(within(preview_pixel(interp, photo, width / 2, height / 2), Pixel{255, 0, 0}, 8));
 }
 
 TEST_F(FolderScan, PreviewThatFailsKeepsWhatWasShown) {

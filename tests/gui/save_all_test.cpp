@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 
@@ -12,6 +13,7 @@
 #include "support/image_factory.h"
 #include "support/keys.h"
 #include "support/magick_cli.h"
+#include "support/more_images.h"
 #include "support/ordinary_user.h"
 #include "support/watchdog.h"
 
@@ -345,6 +347,85 @@ TEST_F(SaveAll, ResizeCropAndExtendRunInThatOrder) {
   ASSERT_EQ(written.width, 70);
   ASSERT_EQ(written.height, 51);
   EXPECT_TRUE(written.pixels == expected.pixels);
+}
+
+// PNGs that declare linear light (a gamma of 1.0), in colour and in grey. Saved without any
+// modification they keep their linear values, colour space and gamma; extended, picture and new
+// borders are written in sRGB, the picture in the colours that the library's own conversion
+// gives it, so that it and its borders look as the source does.
+TEST_F(SaveAll, LinearLightIsExtendedInSrgbAndOtherwiseKept) {
+  auto picture = [](std::int64_t x, std::int64_t y) {
+    return Pixel{static_cast<std::uint8_t>(40 + 3 * x), static_cast<std::uint8_t>(200 - 4 * y),
+                 static_cast<std::uint8_t>(90 + x + y)};
+  };
+  support::write_image(out / "picture.png", 60, 40, picture);
+  struct Case {
+    const char* name;
+    const char* space_name;
+    ColorspaceType space;
+  };
+  const Case cases[] = {{"linear.png", "RGB", RGBColorspace},
+                        {"grey.png", "LinearGray", LinearGRAYColorspace}};
+  for (const Case& c : cases) {
+    support::run_convert(
+        {(out / "picture.png").string(), "-colorspace", c.space_name, (files / c.name).string()});
+    ASSERT_EQ(support::read_colour_tags(files / c.name).space, c.space) << c.name;
+  }
+  scan(files.path());
+  ASSERT_EQ(save_names(),
+            (std::vector<std::string>{"grey_modificated.png", "linear_modificated.png"}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto written = out / (std::filesystem::path(c.name).stem().string() + "_modificated.png");
+    const support::ColourTags tags = support::read_colour_tags(written);
+    EXPECT_EQ(tags.space, c.space);
+    EXPECT_DOUBLE_EQ(tags.gamma, 1.0);
+    EXPECT_TRUE(support::read_pixels16(written).pixels ==
+                support::read_pixels16(files / c.name).pixels);
+  }
+
+  click(editor->extend_frame->checkbutton);
+  ferrowyn::Extend& extend = *editor->extend_modificator;
+  extend.extend_side_entry.current(2);  // "both", chosen from the list
+  interp.call({"event", "generate", extend.extend_side_entry.path(), "<<ComboboxSelected>>"});
+  support::type_text(extend.extend_width_entry, "70");
+  support::type_text(extend.extend_height_entry, "50");
+  click(extend.use_input_background_color_checkbox);
+  paste_text(extend.red_entry, "12");
+  paste_text(extend.green_entry, "200");
+  paste_text(extend.blue_entry, "7");
+  ASSERT_EQ(save_names().size(), 2u);
+  EXPECT_TRUE(errors().empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto reference = files / (std::string("srgb-") + c.name);
+    support::run_convert(
+        {(files / c.name).string(), "-colorspace", "sRGB", "-depth", "16", reference.string()});
+    const support::Pixels16 wanted = support::read_pixels16(reference);
+    const auto written = out / (std::filesystem::path(c.name).stem().string() + "_modificated.png");
+    EXPECT_EQ(support::read_colour_tags(written).space, sRGBColorspace);
+    const support::Pixels16 pixels = support::read_pixels16(written);
+    ASSERT_EQ(pixels.width, 70);
+    ASSERT_EQ(pixels.height, 50);
+    int off = 0;
+    for (std::int64_t y = 0; y < 50; ++y) {
+      for (std::int64_t x = 0; x < 70; ++x) {
+        const support::Pixel16& p = pixels.at(x, y);
+        const bool body = x >= 5 && x < 65 && y >= 5 && y < 45;
+        const support::Pixel16 w =
+            body ? wanted.at(x - 5, y - 5) : support::Pixel16{12 * 257, 200 * 257, 7 * 257};
+        const int levels = body ? 3 * 257 : 0;
+        if (std::abs(p.r - w.r) > levels || std::abs(p.g - w.g) > levels ||
+            std::abs(p.b - w.b) > levels) {
+          if (off++ < 3) {
+            ADD_FAILURE() << x << "," << y << ": " << p.r << " " << p.g << " " << p.b << " for "
+                          << w.r << " " << w.g << " " << w.b;
+          }
+        }
+      }
+    }
+    EXPECT_EQ(off, 0);
+  }
 }
 
 TEST_F(SaveAll, ExtendImagesAreReleasedBetweenFiles) {

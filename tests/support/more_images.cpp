@@ -1,5 +1,7 @@
 #include "support/more_images.h"
 
+#include <webp/encode.h>
+
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -67,6 +69,53 @@ void write_in_colorspace(const std::filesystem::path& path, std::int64_t w, std:
       MagickWriteImage(wand, target.c_str()) != MagickFalse;
   DestroyMagickWand(wand);
   if (!ok) throw std::runtime_error("cannot write " + path.string());
+}
+
+ColourTags read_colour_tags(const std::filesystem::path& path) {
+  MagickWandGenesis();
+  MagickWand* wand = NewMagickWand();
+  const bool ok = MagickReadImage(wand, path.c_str()) != MagickFalse;
+  const ColourTags tags{MagickGetImageColorspace(wand), MagickGetImageGamma(wand)};
+  DestroyMagickWand(wand);
+  if (!ok) throw std::runtime_error("cannot read " + path.string());
+  return tags;
+}
+
+void write_webp(const std::filesystem::path& path, std::int64_t w, std::int64_t h,
+                const std::function<Pixel(std::int64_t x, std::int64_t y)>& fill, bool lossless) {
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w * h * 4));
+  for (std::int64_t y = 0; y < h; ++y) {
+    for (std::int64_t x = 0; x < w; ++x) {
+      const Pixel p = fill(x, y);
+      std::uint8_t* out = &rgba[static_cast<std::size_t>((y * w + x) * 4)];
+      out[0] = p.r, out[1] = p.g, out[2] = p.b, out[3] = p.a;
+    }
+  }
+  WebPConfig config;
+  WebPPicture picture;
+  if (WebPConfigInit(&config) == 0 || WebPPictureInit(&picture) == 0) {
+    throw std::runtime_error("cannot set up the WebP encoder");
+  }
+  config.lossless = lossless ? 1 : 0;
+  config.quality = 80;
+  config.exact = 1;
+  picture.use_argb = 1;
+  picture.width = static_cast<int>(w);
+  picture.height = static_cast<int>(h);
+  WebPMemoryWriter writer;
+  WebPMemoryWriterInit(&writer);
+  picture.writer = WebPMemoryWrite;
+  picture.custom_ptr = &writer;
+  const bool encoded = WebPPictureImportRGBA(&picture, rgba.data(), static_cast<int>(w * 4)) != 0 &&
+                       WebPEncode(&config, &picture) != 0;
+  WebPPictureFree(&picture);
+  if (encoded) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(writer.mem),
+               static_cast<std::streamsize>(writer.size));
+  }
+  WebPMemoryWriterClear(&writer);
+  if (!encoded) throw std::runtime_error("cannot write " + path.string());
 }
 
 void write_icon(const std::filesystem::path& path, const std::vector<IconEntry>& entries) {

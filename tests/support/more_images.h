@@ -1,11 +1,13 @@
 #pragma once
 // Test images that the pixel factory does not make: pictures stored in another colour space,
-// and Windows icons assembled byte by byte around PNG and BMP pictures.
+// WebP pictures that keep the colour under their transparent pixels, and Windows icons
+// assembled byte by byte around PNG and BMP pictures.
 
 #include <wand/MagickWand.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -17,6 +19,20 @@ namespace support {
 // ...) and stored so in the named format ("JPEG", "TIFF").
 void write_in_colorspace(const std::filesystem::path& path, std::int64_t w, std::int64_t h,
                          Pixel color, ColorspaceType space, std::string_view format);
+
+// The colour space that the library reads the first image of a file in, and the gamma that the
+// file declares (1.0 for linear light).
+struct ColourTags {
+  ColorspaceType space;
+  double gamma;
+};
+ColourTags read_colour_tags(const std::filesystem::path& path);
+
+// Writes a w x h picture whose pixel (x, y) is fill(x, y) as WebP with libwebp's own encoder,
+// lossy (quality 80) or lossless, keeping the colour under fully transparent pixels as given
+// (by default the encoder may flatten it).
+void write_webp(const std::filesystem::path& path, std::int64_t w, std::int64_t h,
+                const std::function<Pixel(std::int64_t x, std::int64_t y)>& fill, bool lossless);
 
 // One picture of an icon: its size, its one colour and how the icon stores it.
 struct IconEntry {

@@ -220,28 +220,44 @@ TEST_F(DominantColor, TheImagePassedInIsUnchanged) {
   EXPECT_EQ(magick::live_objects(), 1u);
 }
 
-TEST_F(DominantColor, CmykImagesAreMeasuredInSrgb) {
-  // Mostly red with a blue band, as a CMYK JPEG; its channels read as red, green and blue would
-  // make a cyan-like colour dominant.
+TEST_F(DominantColor, OtherColourSpacesAreMeasuredInSrgb) {
+  // Mostly red with a blue band, as a CMYK JPEG and as linear light (a PNG with a gamma of 1.0,
+  // in colour and in grey); their channels read as sRGB red, green and blue would make a
+  // cyan-like colour, or a far darker one, dominant.
   const auto picture = dir_ / "picture.png";
   support::write_image(picture, 64, 48, [](std::int64_t x, std::int64_t) {
     return x < 12 ? Pixel{20, 40, 220} : Pixel{210, 30, 30};
   });
-  const auto cmyk = dir_ / "cmyk.jpg";
-  support::run_convert({picture.string(), "-colorspace", "CMYK", cmyk.string()});
-  // The library's own conversion, kept at full precision.
-  const auto srgb = dir_ / "srgb.png";
-  support::run_convert({cmyk.string(), "-colorspace", "sRGB", "-depth", "16", srgb.string()});
+  struct Case {
+    const char* name;
+    const char* space_name;
+    ColorspaceType space;
+  };
+  for (const Case& c :
+       {Case{"cmyk.jpg", "CMYK", CMYKColorspace}, Case{"linear.png", "RGB", RGBColorspace},
+        Case{"linear-grey.png", "LinearGray", LinearGRAYColorspace}}) {
+    SCOPED_TRACE(c.name);
+    const auto source = dir_ / c.name;
+    support::run_convert({picture.string(), "-colorspace", c.space_name, source.string()});
+    // The library's own conversion, kept at full precision.
+    const auto srgb = dir_ / (std::string("srgb-") + c.name + ".png");
+    support::run_convert({source.string(), "-colorspace", "sRGB", "-depth", "16", srgb.string()});
 
-  WandImage img = WandImage::open(cmyk);
-  ASSERT_EQ(MagickGetImageColorspace(img.handle()), CMYKColorspace);
-  const std::string dominant = detect_dominant_color(img);
-  EXPECT_EQ(dominant, detect_dominant_color(WandImage::open(srgb)));
-  const magick::Color color(dominant);
-  EXPECT_GT(color.red_int8(), 180) << dominant;
-  EXPECT_LT(color.green_int8(), 60) << dominant;
-  EXPECT_LT(color.blue_int8(), 60) << dominant;
-  EXPECT_EQ(MagickGetImageColorspace(img.handle()), CMYKColorspace);
+    WandImage img = WandImage::open(source);
+    ASSERT_EQ(MagickGetImageColorspace(img.handle()), c.space);
+    const std::string dominant = detect_dominant_color(img);
+    EXPECT_EQ(dominant, detect_dominant_color(WandImage::open(srgb)));
+    const magick::Color color(dominant);
+    if (c.space == LinearGRAYColorspace) {
+      EXPECT_EQ(color.green_int8(), color.red_int8()) << dominant;
+      EXPECT_EQ(color.blue_int8(), color.red_int8()) << dominant;
+    } else {
+      EXPECT_GT(color.red_int8(), 180) << dominant;
+      EXPECT_LT(color.green_int8(), 60) << dominant;
+      EXPECT_LT(color.blue_int8(), 60) << dominant;
+    }
+    EXPECT_EQ(MagickGetImageColorspace(img.handle()), c.space);
+  }
 }
 
 TEST_F(DominantColor, SeveralImagesAreMeasuredOnTheCurrentFrame) {

@@ -435,44 +435,59 @@ TEST_F(ExtendOperation, EightBitResultsStayTheSame) {
   }
 }
 
-TEST_F(ExtendOperation, CmykImagesAreLaidOnInSrgb) {
-  const auto cmyk = convert_photo(64, 48, {"-colorspace", "CMYK", "-quality", "92"}, "cmyk.jpg");
-  // What the library's own colour conversion makes of the file, kept at full precision.
-  const auto srgb = dir_ / "srgb.png";
-  support::run_convert({cmyk.string(), "-colorspace", "sRGB", "-depth", "16", srgb.string()});
-  const Pixels16 reference = support::read_pixels16(srgb);
-  const std::string dominant = ferrowyn::detect_dominant_color(WandImage::open(srgb));
+// CMYK and linear-light images (a PNG with a gamma of 1.0, in colour or grey) are laid on in
+// the sRGB form the library's own conversion gives them, strips and automatic colour included.
+TEST_F(ExtendOperation, OtherColourSpacesAreLaidOnInSrgb) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;  // how convert makes the source from the picture
+    ColorspaceType space;
+  };
+  const Case cases[] = {
+      {"cmyk.jpg", {"-colorspace", "CMYK", "-quality", "92"}, CMYKColorspace},
+      {"linear.png", {"-colorspace", "RGB"}, RGBColorspace},
+      {"linear-grey.png", {"-colorspace", "LinearGray"}, LinearGRAYColorspace},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto source = convert_photo(64, 48, c.args, c.name);
+    // What the library's own colour conversion makes of the file, kept at full precision.
+    const auto srgb = dir_ / (std::string("srgb-") + c.name + ".png");
+    support::run_convert({source.string(), "-colorspace", "sRGB", "-depth", "16", srgb.string()});
+    const Pixels16 reference = support::read_pixels16(srgb);
+    const std::string dominant = ferrowyn::detect_dominant_color(WandImage::open(srgb));
 
-  WandImage img = WandImage::open(cmyk);
-  ASSERT_EQ(MagickGetImageColorspace(img.handle()), CMYKColorspace);
-  const Mode modes[] = {Mode::kStretch, Mode::kTyped, Mode::kAutomatic};
-  for (Mode mode : modes) {
-    SCOPED_TRACE(static_cast<int>(mode));
-    auto result = extend_image(
-        img, settings_for(mode, "both", 80, 60, [] { return std::string("rgb(0, 0, 255)"); }));
-    ASSERT_TRUE(result.has_value());
-    EXPECT_EQ(MagickGetImageColorspace(result->handle()), sRGBColorspace);
-    const Pixels16 pixels = support::export_pixels16(result->handle());
-    ASSERT_EQ(pixels.width, 80);
-    ASSERT_EQ(pixels.height, 60);
-    expect_image_area(pixels, 8, 6, reference);
-    if (mode == Mode::kStretch) {
-      // The strips carry the converted edges (up to what stretching one column smooths).
-      for (std::int64_t y : {10, 30, 50}) {
-        EXPECT_TRUE(near(pixels.at(2, y), reference.at(0, y - 6), 3 * 257)) << y;
-        EXPECT_TRUE(near(pixels.at(77, y), reference.at(63, y - 6), 3 * 257)) << y;
+    WandImage img = WandImage::open(source);
+    ASSERT_EQ(MagickGetImageColorspace(img.handle()), c.space);
+    const Mode modes[] = {Mode::kStretch, Mode::kTyped, Mode::kAutomatic};
+    for (Mode mode : modes) {
+      SCOPED_TRACE(static_cast<int>(mode));
+      auto result = extend_image(
+          img, settings_for(mode, "both", 80, 60, [] { return std::string("rgb(0, 0, 255)"); }));
+      ASSERT_TRUE(result.has_value());
+      EXPECT_EQ(MagickGetImageColorspace(result->handle()), sRGBColorspace);
+      const Pixels16 pixels = support::export_pixels16(result->handle());
+      ASSERT_EQ(pixels.width, 80);
+      ASSERT_EQ(pixels.height, 60);
+      expect_image_area(pixels, 8, 6, reference);
+      if (mode == Mode::kStretch) {
+        // The strips carry the converted edges (up to what stretching one column smooths).
+        for (std::int64_t y : {10, 30, 50}) {
+          EXPECT_TRUE(near(pixels.at(2, y), reference.at(0, y - 6), 3 * 257)) << y;
+          EXPECT_TRUE(near(pixels.at(77, y), reference.at(63, y - 6), 3 * 257)) << y;
+        }
+      } else {
+        const Pixel corner = rgba_at(*result, 0, 0);
+        const std::string shown = "rgb(" + std::to_string(corner.r) + ", " +
+                                  std::to_string(corner.g) + ", " + std::to_string(corner.b) + ")";
+        EXPECT_EQ(shown, mode == Mode::kTyped ? "rgb(0, 0, 255)" : dominant);
       }
-    } else {
-      const Pixel corner = rgba_at(*result, 0, 0);
-      const std::string shown = "rgb(" + std::to_string(corner.r) + ", " +
-                                std::to_string(corner.g) + ", " + std::to_string(corner.b) + ")";
-      EXPECT_EQ(shown, mode == Mode::kTyped ? "rgb(0, 0, 255)" : dominant);
+      EXPECT_EQ(magick::live_objects(), 2u);
     }
-    EXPECT_EQ(magick::live_objects(), 2u);
+    // The image passed in keeps its own colours.
+    EXPECT_EQ(MagickGetImageColorspace(img.handle()), c.space);
+    EXPECT_EQ(img.width(), 64);
   }
-  // The image passed in keeps its own colours.
-  EXPECT_EQ(MagickGetImageColorspace(img.handle()), CMYKColorspace);
-  EXPECT_EQ(img.width(), 64);
 }
 
 TEST_F(ExtendOperation, SixteenBitImagesKeepTheirDepthAndPixels) {

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <wand/MagickWand.h>
+#include <webp/decode.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -16,6 +18,7 @@
 #include "magick/loader.h"
 #include "magick/wand_image.h"
 #include "support/image_factory.h"
+#include "support/magick_cli.h"
 #include "support/more_images.h"
 #include "support/temp_dir.h"
 #include "support/watchdog.h"
@@ -212,8 +215,19 @@ TEST_F(LoaderTest, OtherColourSpacesAreShownInSrgb) {
   }
 }
 
-// Grey, palette and RGB images (also linear ones) come out exactly as the library decodes them.
-TEST_F(LoaderTest, GreyPaletteAndRgbPixelsAreExportedUnchanged) {
+// A PNG that declares linear light (a gamma of 1.0) made from the sRGB file `from`, its values
+// kept as they are, as grey when `grey`: the library reads it as linear RGB or linear grey.
+void write_linear(const std::filesystem::path& from, const std::filesystem::path& path, bool grey) {
+  magick::start();
+  Wand wand(NewMagickWand());
+  ASSERT_NE(MagickReadImage(wand.get(), from.c_str()), MagickFalse);
+  ASSERT_NE(MagickSetImageType(wand.get(), grey ? GrayscaleType : TrueColorType), MagickFalse);
+  ASSERT_NE(MagickSetImageGamma(wand.get(), 1.0), MagickFalse);
+  write_wand(wand.get(), path, "PNG");
+}
+
+// Grey, palette and sRGB images come out exactly as the library decodes them.
+TEST_F(LoaderTest, GreyPaletteAndSrgbPixelsAreExportedUnchanged) {
   auto gradient = [](std::int64_t x, std::int64_t y) {
     return Pixel{static_cast<std::uint8_t>(x * 8), static_cast<std::uint8_t>(y * 9),
                  static_cast<std::uint8_t>((x * y) % 251)};
@@ -225,19 +239,13 @@ TEST_F(LoaderTest, GreyPaletteAndRgbPixelsAreExportedUnchanged) {
     const char* name;
     const char* format;
     ImageType type;
-    bool linear;
   };
-  for (const Made& m : {Made{"grey.png", "PNG", GrayscaleType, false},
-                        Made{"palette.png", "PNG8", PaletteType, false},
-                        Made{"linear.png", "PNG", TrueColorType, true},
-                        Made{"linear-grey.png", "PNG", GrayscaleType, true}}) {
+  for (const Made& m :
+       {Made{"grey.png", "PNG", GrayscaleType}, Made{"palette.png", "PNG8", PaletteType}}) {
     magick::start();
     Wand wand(NewMagickWand());
     ASSERT_NE(MagickReadImage(wand.get(), (dir / "rgb.png").c_str()), MagickFalse);
     ASSERT_NE(MagickSetImageType(wand.get(), m.type), MagickFalse);
-    if (m.linear) {
-      ASSERT_NE(MagickSetImageGamma(wand.get(), 1.0), MagickFalse);
-    }
     write_wand(wand.get(), dir / m.name, m.format);
   }
   struct Case {
@@ -246,14 +254,63 @@ TEST_F(LoaderTest, GreyPaletteAndRgbPixelsAreExportedUnchanged) {
   };
   for (const Case& c : {Case{"rgb.png", sRGBColorspace}, Case{"rgb16.png", sRGBColorspace},
                         Case{"palette.gif", sRGBColorspace}, Case{"grey.png", GRAYColorspace},
-                        Case{"palette.png", sRGBColorspace}, Case{"linear.png", RGBColorspace},
-                        Case{"linear-grey.png", LinearGRAYColorspace}}) {
+                        Case{"palette.png", sRGBColorspace}}) {
     SCOPED_TRACE(c.name);
     ColorspaceType decoded = UndefinedColorspace;
     const std::vector<unsigned char> expected = raw_rgba(dir / c.name, &decoded);
     EXPECT_EQ(decoded, c.space);
     EXPECT_EQ(magick::load_full(dir / c.name).pixels, expected);
     EXPECT_EQ(magick::load_fitted(dir / c.name, 100, 100).pixels, expected);
+  }
+}
+
+// Linear-light RGB and grey are shown as the library's own conversion to sRGB shows them, whole
+// and shrunk, not with their linear values read as sRGB (far too dark).
+TEST_F(LoaderTest, LinearLightIsShownInSrgb) {
+  // Blocks of 16 x 16 pixels, so that a block's middle keeps its colour when shrunk to a quarter.
+  const Pixel blocks[3][4] = {{{10, 40, 90}, {200, 30, 120}, {3, 3, 3}, {128, 128, 128}},
+                              {{250, 250, 250}, {60, 180, 20}, {0, 0, 0}, {25, 90, 200}},
+                              {{90, 10, 5}, {160, 160, 60}, {1, 60, 30}, {255, 255, 255}}};
+  support::write_image(dir / "blocks.png", 64, 48,
+                       [&](std::int64_t x, std::int64_t y) { return blocks[y / 16][x / 16]; });
+  struct Case {
+    const char* name;
+    bool grey;
+    ColorspaceType space;
+  };
+  for (const Case& c : {Case{"linear.png", false, RGBColorspace},
+                        Case{"linear-grey.png", true, LinearGRAYColorspace}}) {
+    SCOPED_TRACE(c.name);
+    const auto path = dir / c.name;
+    write_linear(dir / "blocks.png", path, c.grey);
+    const auto reference_path = dir / (std::string("srgb-") + c.name);
+    support::run_convert({path.string(), "-colorspace", "sRGB", reference_path.string()});
+    ColorspaceType decoded = UndefinedColorspace;
+    const std::vector<unsigned char> raw = raw_rgba(path, &decoded);
+    ASSERT_EQ(decoded, c.space);
+    const std::vector<unsigned char> reference = raw_rgba(reference_path, &decoded);
+    ASSERT_EQ(decoded, c.grey ? GRAYColorspace : sRGBColorspace);
+    ASSERT_NE(raw, reference);  // the conversion is visible in the fixture
+
+    const magick::Rgba full = magick::load_full(path);
+    ASSERT_EQ(full.pixels.size(), reference.size());
+    for (std::size_t i = 0; i < reference.size(); ++i) {
+      ASSERT_NEAR(full.pixels[i], reference[i], 2) << "byte " << i;
+    }
+    const magick::Rgba fitted = magick::load_fitted(path, 16, 12);
+    ASSERT_EQ(fitted.width, 16);
+    ASSERT_EQ(fitted.height, 12);
+    for (std::int64_t by = 0; by < 3; ++by) {
+      for (std::int64_t bx = 0; bx < 4; ++bx) {
+        const unsigned char* shown = &fitted.pixels[((by * 4 + 2) * 16 + bx * 4 + 2) * 4];
+        const unsigned char* wanted = &reference[((by * 16 + 8) * 64 + bx * 16 + 8) * 4];
+        EXPECT_TRUE(near(shown, Pixel{wanted[0], wanted[1], wanted[2]}, 2))
+            << bx << "," << by << ": " << int(shown[0]) << " " << int(shown[1]) << " "
+            << int(shown[2]) << " for " << int(wanted[0]) << " " << int(wanted[1]) << " "
+            << int(wanted[2]);
+        EXPECT_EQ(shown[3], 255);
+      }
+    }
   }
 }
 
@@ -351,6 +408,90 @@ TEST_F(LoaderTest, WebpHeaderIsReadWithoutDecoding) {
   const auto riff_size = static_cast<std::uint32_t>(vp8x.size());
   put_bytes(dir / "wide.webp", "RIFF" + std::string{static_cast<char>(riff_size), 0, 0, 0} + vp8x);
   EXPECT_THROW(magick::ping(dir / "wide.webp"), magick::MagickError);
+}
+
+// A red disc on a fully transparent blue background, shrunk for the preview: the blue that no
+// one sees must not show at the disc's edge, whether libwebp scales the picture (lossy and
+// lossless WebP) or the library does (PNG).
+TEST_F(LoaderTest, HiddenColourStaysOutOfShrunkEdges) {
+  constexpr int kSize = 240;
+  auto disc = [](std::int64_t x, std::int64_t y) {
+    const std::int64_t dx = x - kSize / 2, dy = y - kSize / 2;
+    return dx * dx + dy * dy < 80 * 80 ? Pixel{255, 0, 0, 255} : Pixel{0, 0, 255, 0};
+  };
+  support::write_webp(dir / "lossy.webp", kSize, kSize, disc, false);
+  support::write_webp(dir / "lossless.webp", kSize, kSize, disc, true);
+  support::write_image(dir / "disc.png", kSize, kSize, disc);
+  // The fixtures do hide blue: a corner pixel, decoded as it is stored.
+  {
+    int w = 0, h = 0;
+    const std::string bytes = bytes_of(dir / "lossy.webp");
+    std::uint8_t* full =
+        WebPDecodeRGBA(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), &w, &h);
+    ASSERT_NE(full, nullptr);
+    EXPECT_EQ(full[3], 0);
+    EXPECT_GT(full[2], 200);
+    WebPFree(full);
+  }
+  for (const char* name : {"lossy.webp", "lossless.webp", "disc.png"}) {
+    for (const int fit : {60, 77, 150}) {
+      SCOPED_TRACE(std::string(name) + " at " + std::to_string(fit));
+      const magick::Rgba shown = magick::load_fitted(dir / name, fit, fit);
+      ASSERT_EQ(shown.width, fit);
+      ASSERT_EQ(shown.height, fit);
+      int edge = 0, bleeding = 0;
+      std::string first;
+      for (std::size_t i = 0; i < shown.pixels.size(); i += 4) {
+        const unsigned char* p = &shown.pixels[i];
+        if (p[3] == 0) continue;
+        if (p[3] < 250) ++edge;
+        if (p[2] * 3 >= p[0] && bleeding++ == 0) {
+          first = std::to_string(i / 4 % fit) + "," + std::to_string(i / 4 / fit) + ": " +
+                  std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]) +
+                  " " + std::to_string(p[3]);
+        }
+      }
+      EXPECT_EQ(bleeding, 0) << "first at " << first;
+      EXPECT_GT(edge, fit / 2);  // the edge was looked at, not only the solid inside
+      const unsigned char* centre = &shown.pixels[((fit / 2) * fit + fit / 2) * 4];
+      EXPECT_TRUE(near(centre, Pixel{255, 0, 0}, 8));
+      EXPECT_EQ(centre[3], 255);
+    }
+  }
+}
+
+// A WebP preview that is shrunk has straight alpha again: a translucent colour keeps its
+// colour and its alpha, a pixel half over the translucent colour and half over a fully
+// transparent one shows that colour at half the alpha (neither darkened nor tinted by the hidden
+// blue), and a pixel over transparent ones alone stays fully transparent.
+TEST_F(LoaderTest, ShrunkWebpHasStraightAlpha) {
+  const Pixel translucent{200, 100, 50, 100};
+  auto halves = [&](std::int64_t x, std::int64_t) {
+    return x < 100 ? translucent : Pixel{0, 0, 255, 0};
+  };
+  struct Case {
+    const char* name;
+    bool lossless;
+    int levels;
+  };
+  for (const Case& c : {Case{"lossy.webp", false, 10}, Case{"lossless.webp", true, 3}}) {
+    SCOPED_TRACE(c.name);
+    support::write_webp(dir / c.name, 200, 120, halves, c.lossless);
+    // 77 of 200 columns: shown column 38 covers the source's columns 98.7 to 101.3.
+    const magick::Rgba shown = magick::load_fitted(dir / c.name, 77, 77);
+    ASSERT_EQ(shown.width, 77);
+    ASSERT_EQ(shown.height, 46);
+    auto at = [&](std::int64_t x) { return &shown.pixels[((23 * 77) + x) * 4]; };
+    for (const std::int64_t x : {10, 30}) {
+      EXPECT_TRUE(near(at(x), translucent, c.levels)) << x;
+      EXPECT_NEAR(at(x)[3], 100, 1) << x;
+    }
+    const unsigned char* edge = at(38);
+    EXPECT_TRUE(near(edge, translucent, c.levels))
+        << int(edge[0]) << " " << int(edge[1]) << " " << int(edge[2]);
+    EXPECT_NEAR(edge[3], 50, 12);
+    for (const std::int64_t x : {45, 76}) EXPECT_EQ(at(x)[3], 0) << x;
+  }
 }
 
 }  // namespace

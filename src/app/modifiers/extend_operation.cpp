@@ -18,8 +18,9 @@ constexpr std::string_view kEndStripBackground = "none";
 
 // The form of img that the step lays onto its canvases, which are sRGB: the current frame alone
 // (so that body and strips are one picture), with its colours in sRGB (so that CMYK and the like
-// are not laid on as if their channels were red, green and blue). nullopt where img itself is
-// that form, a single RGB or grey image, which is then used as it is.
+// are not laid on as if their channels were red, green and blue, nor linear light as if it were
+// gamma-encoded). nullopt where img itself is that form, a single sRGB or grey image, which is
+// then used as it is.
 std::optional<WandImage> srgb_form(const WandImage& img) {
   std::optional<WandImage> form;
   if (img.image_count() > 1) form = img.current_frame();
