@@ -263,6 +263,25 @@ class CheckedStream {
   FILE* file_ = nullptr;
 };
 
+// The name under which the library reads the stream of the file `name`: its own file name, in a
+// folder that cannot exist (/dev/null is no folder). The library looks at the name it is given
+// even when it is handed a stream, and opens a named pipe there by its name; under this name it
+// finds nothing, whatever someone renames in the source folder meanwhile. The extension stays for
+// the coders that look at it.
+std::string stream_name(const std::string& name) {
+  return "/dev/null/" + std::filesystem::path(name).filename().string();
+}
+
+// The library's message `text` with the stand-in name put back to the file's own `name`.
+std::string own_name(std::string text, const std::string& stand_in, const std::string& name) {
+  if (stand_in.empty()) return text;
+  for (std::size_t at = text.find(stand_in); at != std::string::npos;
+       at = text.find(stand_in, at + name.size())) {
+    text.replace(at, stand_in.size(), name);
+  }
+  return text;
+}
+
 // The path made absolute, so that no file name is taken for a coder prefix, an option or an
 // indirect read; the path itself when that fails.
 std::string absolute_name(const std::string& path) {
@@ -283,6 +302,7 @@ void read_checked(MagickWand* wand, const SourceFile& source, const std::string&
   const std::size_t count = source.read_start(start.data(), start.size());
   // The wand's own file name is what it writes under later; the read's name is put back.
   const std::string previous = take_string(MagickGetFilename(wand));
+  std::string stand_in;
   MagickBooleanType ok = MagickFalse;
   if (is_webp(start.data(), count)) {
     const std::optional<std::vector<std::uint8_t>> data = webp_data(source, path);
@@ -294,13 +314,24 @@ void read_checked(MagickWand* wand, const SourceFile& source, const std::string&
   } else {
     const std::string format = content_format(start.data(), count, name);
     const CheckedStream stream(source, path);
-    MagickSetFilename(wand, (format + ":" + name).c_str());
+    stand_in = stream_name(name);
+    MagickSetFilename(wand, (format + ":" + stand_in).c_str());
     ok = ping ? MagickPingImageFile(wand, stream.get()) : MagickReadImageFile(wand, stream.get());
   }
   MagickSetFilename(wand, previous.c_str());
   if (ok == MagickFalse) {
-    check(wand);
+    try {
+      check(wand);
+    } catch (const MagickError& error) {
+      throw MagickError(own_name(error.what(), stand_in, name), error.severity());
+    }
     throw MagickError(std::string(kReadFailedText));
+  }
+  // The images carry the file's own name, not the stand-in the stream was read under.
+  if (!stand_in.empty()) {
+    for (MagickResetIterator(wand); MagickNextImage(wand) != MagickFalse;) {
+      MagickSetImageFilename(wand, name.c_str());
+    }
   }
   // A read that produced images stands; a warning or a report the library left behind must not
   // fail a later, unrelated operation on this image.
