@@ -429,6 +429,24 @@ TEST_F(LoaderTest, NameSwappedWithPipeNeverBlocks) {
   EXPECT_GT(refused, 0);
 }
 
+// The library reads the checked stream under a name of its own; what it says of a file it cannot
+// read never names that stand-in.
+TEST_F(LoaderTest, ReadErrorsNameTheFileItself) {
+  support::write_solid(dir / "whole.png", 40, 30, Pixel{10, 120, 200}, "PNG");
+  const std::string png = bytes_of(dir / "whole.png");
+  put_bytes(dir / "cut.png", png.substr(0, 60));
+  put_bytes(dir / "cut.jpg", std::string("\xff\xd8\xff\xe0", 4) + std::string(40, '\x11'));
+  for (const char* name : {"cut.png", "cut.jpg"}) {
+    const std::filesystem::path path = dir / name;
+    for (const auto& read : std::initializer_list<std::function<void()>>{
+             [&] { magick::ping(path); }, [&] { magick::WandImage::open(path); }}) {
+      const std::string error = outcome(read);
+      EXPECT_NE(error, "<read>") << name;
+      EXPECT_FALSE(contains(error, "/dev/null")) << error;
+    }
+  }
+}
+
 // A WebP file is read only as far as its RIFF header says, and never further than a picture
 // within the library's limits can reach: gigabytes of (sparse) bytes around a small picture
 // cost neither the time nor the memory of reading them.
