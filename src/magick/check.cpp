@@ -294,8 +294,8 @@ std::string absolute_name(const std::string& path) {
 // messages and for the coders that look at the name); errors name `path`. WebP content comes to
 // the library as the bounded bytes of webp_data(), after its canvas and frames have passed the
 // limits; the library's own WebP coder would allocate the file's whole length. Everything else
-// is read from a stream on the checked descriptor, its format decided beforehand so that the
-// library takes the stream as it is.
+// is read from a stream on the checked descriptor under stream_name(), its format decided
+// beforehand so that the library takes the stream as it is.
 void read_checked(MagickWand* wand, const SourceFile& source, const std::string& name,
                   const std::string& path, bool ping) {
   std::array<unsigned char, kSignatureBytes> start{};
