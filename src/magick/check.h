@@ -62,6 +62,8 @@ class SourceFile {
   // descriptor's offset; gives the count read, less only at the end of the file. Throws
   // MagickError "unable to read image '<path>': <reason>" when the read fails.
   std::size_t read_start(void* out, std::size_t size) const;
+  // The file's length in bytes now. Throws as read_start() does when it cannot be had.
+  std::uint64_t size() const;
 
  private:
   std::string path_;
@@ -79,8 +81,18 @@ bool holds_rgb(MagickWand* wand);
 // first, so that no file name is taken for a coder prefix, an option or an indirect read. Throws
 // the library's error, or the read text when the library reports none, and refuses content that
 // is not a raster image.
-// Only a regular file is read (SourceFile).
+// Only a regular file is read (SourceFile), and the library reads that very file from its
+// checked descriptor, never the name again: a name swapped for a pipe after the check cannot
+// stall the read. The wand's own options (a size hint) apply to the read.
+// WebP content is read only within the bounds of webp_data() and check_webp_canvas().
 void read_into(MagickWand* wand, const std::string& path, bool ping);
+
+// Refuses a picture of width x height with `frames` frames whose width or height lies beyond the
+// library's width or height limit, or whose area, counted once a frame, lies beyond its area
+// limit: such a picture would take memory out of all proportion, or make the library's own coders
+// fail beyond recovery. Throws MagickError naming `path`.
+void require_within_limits(std::int64_t width, std::int64_t height, std::uint64_t frames,
+                           const std::string& path);
 
 // Reads only the header of an image file, under the same checks as read_into (regular file,
 // policy, raster content). WebP content is read by libwebp from the file's first bytes, since

@@ -102,6 +102,31 @@ std::optional<std::string> format_from_extension(const std::filesystem::path& fi
   return extension;
 }
 
+// Refuses to write the images of `wand` as one WebP animation when its canvas (the largest page,
+// or the farthest frame edge where that lies beyond it), times the number of frames, lies beyond
+// the library's limits: the library's WebP encoder builds a full-canvas picture for each frame
+// and ends the process on a canvas of that kind (a few tiny GIF or WebP frames on a huge page).
+void require_webp_canvas(MagickWand* wand, const std::filesystem::path& filename) {
+  const std::size_t frames = MagickGetNumberImages(wand);
+  if (frames <= 1) return;
+  const ssize_t current = MagickGetIteratorIndex(wand);
+  std::int64_t width = 0, height = 0;
+  for (std::size_t index = 0; index < frames; ++index) {
+    MagickSetIteratorIndex(wand, static_cast<ssize_t>(index));
+    std::size_t page_width = 0, page_height = 0;
+    ssize_t x = 0, y = 0;
+    MagickGetImagePage(wand, &page_width, &page_height, &x, &y);
+    const auto right =
+        static_cast<std::int64_t>(x) + static_cast<std::int64_t>(MagickGetImageWidth(wand));
+    const auto bottom =
+        static_cast<std::int64_t>(y) + static_cast<std::int64_t>(MagickGetImageHeight(wand));
+    width = std::max({width, static_cast<std::int64_t>(page_width), right});
+    height = std::max({height, static_cast<std::int64_t>(page_height), bottom});
+  }
+  MagickSetIteratorIndex(wand, current);
+  detail::require_within_limits(width, height, frames, filename.string());
+}
+
 }  // namespace
 
 WandImage::WandImage(MagickWand* handle) : handle_(handle) {}
@@ -431,6 +456,7 @@ void WandImage::save(const std::filesystem::path& filename) {
   } else {
     format = image_format();
   }
+  if (upper(format) == "WEBP") require_webp_canvas(handle_, filename);
   // An explicit "FORMAT:" file name makes the encoder take exactly that format; the handle's
   // own file name setting is put back afterwards.
   const std::string previous = detail::take_string(MagickGetFilename(handle_));

@@ -147,4 +147,103 @@ void write_icon(const std::filesystem::path& path, const std::vector<IconEntry>&
   if (!file.flush()) throw std::runtime_error("cannot write " + path.string());
 }
 
+namespace {
+
+void put24(std::string& out, std::uint32_t value) {
+  put16(out, value & 0xffff);
+  out.push_back(static_cast<char>((value >> 16) & 0xff));
+}
+
+std::uint32_t get32(const std::string& bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+// A RIFF chunk: type, little-endian length, data and the pad byte of an odd length.
+std::string chunk(std::string_view type, const std::string& data) {
+  std::string out(type);
+  put32(out, static_cast<std::uint32_t>(data.size()));
+  out += data;
+  if (data.size() % 2 != 0) out.push_back('\0');
+  return out;
+}
+
+std::string riff_webp(const std::string& chunks) {
+  std::string out = "RIFF";
+  put32(out, static_cast<std::uint32_t>(4 + chunks.size()));
+  return out + "WEBP" + chunks;
+}
+
+void put_file(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
+}
+
+}  // namespace
+
+void write_webp_animation(const std::filesystem::path& path, std::int64_t width,
+                          std::int64_t height, int frames) {
+  // The picture chunks (ALPH, VP8, VP8L) of a tiny still WebP make each frame's data.
+  TempDir dir;
+  write_solid(dir / "frame.webp", 2, 2, Pixel{200, 30, 40}, "WEBP");
+  const std::string still = file_bytes(dir / "frame.webp");
+  std::string picture;
+  for (std::size_t at = 12; at + 8 <= still.size();) {
+    const std::string type = still.substr(at, 4);
+    const std::uint32_t length = get32(still, at + 4);
+    if (type == "ALPH" || type == "VP8 " || type == "VP8L") {
+      picture += still.substr(at, 8 + length + length % 2);
+    }
+    at += 8 + length + length % 2;
+  }
+  if (picture.empty()) throw std::runtime_error("the tiny WebP holds no picture chunk");
+  std::string vp8x;
+  vp8x.push_back(0x12);  // animation and alpha flags
+  vp8x.append(3, '\0');
+  put24(vp8x, static_cast<std::uint32_t>(width - 1));
+  put24(vp8x, static_cast<std::uint32_t>(height - 1));
+  std::string anim;
+  put32(anim, 0);  // background colour
+  put16(anim, 0);  // loop for ever
+  std::string chunks = chunk("VP8X", vp8x) + chunk("ANIM", anim);
+  for (int i = 0; i < frames; ++i) {
+    std::string frame;
+    put24(frame, static_cast<std::uint32_t>(i));  // x offset / 2
+    put24(frame, 0);                              // y offset / 2
+    put24(frame, 1);                              // width - 1
+    put24(frame, 1);                              // height - 1
+    put24(frame, 100);                            // duration in milliseconds
+    frame.push_back('\0');                        // blend, keep
+    chunks += chunk("ANMF", frame + picture);
+  }
+  put_file(path, riff_webp(chunks));
+}
+
+void write_webp_claim(const std::filesystem::path& path, std::int64_t width, std::int64_t height) {
+  // The lossless header: signature 0x2f, then 14 bits each of width - 1 and height - 1, the
+  // alpha bit and a 3-bit version 0, least significant bit first.
+  const std::uint32_t bits = static_cast<std::uint32_t>(width - 1) |
+                             (static_cast<std::uint32_t>(height - 1) << 14) | (1u << 28);
+  std::string vp8l(1, '\x2f');
+  put32(vp8l, bits);
+  vp8l.append(64, '\x55');
+  put_file(path, riff_webp(chunk("VP8L", vp8l)));
+}
+
+void write_gif_on_screen(const std::filesystem::path& path, std::int64_t width,
+                         std::int64_t height, int frames) {
+  write_gif_frames(path, 2, 2, frames, [](int frame, std::int64_t, std::int64_t) {
+    return Pixel{static_cast<std::uint8_t>(frame * 80), 90, 200};
+  });
+  // The logical screen's size follows the signature: two little-endian 16-bit numbers.
+  std::string bytes = file_bytes(path);
+  std::string screen;
+  put16(screen, static_cast<std::uint32_t>(width));
+  put16(screen, static_cast<std::uint32_t>(height));
+  bytes.replace(6, 4, screen);
+  put_file(path, bytes);
+}
+
 }  // namespace support

@@ -47,4 +47,16 @@ struct IconEntry {
 // device-independent bitmap with its transparency mask.
 void write_icon(const std::filesystem::path& path, const std::vector<IconEntry>& entries);
 
+// Files built to hurt a WebP or GIF reader, each a few hundred bytes.
+// A WebP animation of `frames` tiny frames (2 x 2 pixels each) on a canvas of width x height,
+// its chunks (VP8X, ANIM, ANMF) written by hand around a tiny picture of the pixel factory.
+void write_webp_animation(const std::filesystem::path& path, std::int64_t width,
+                          std::int64_t height, int frames);
+// A lossless WebP file whose header declares width x height, followed by a few bytes of data.
+void write_webp_claim(const std::filesystem::path& path, std::int64_t width, std::int64_t height);
+// An animated GIF of `frames` tiny frames (2 x 2 pixels each) on a logical screen of width x
+// height (at most 65535 each).
+void write_gif_on_screen(const std::filesystem::path& path, std::int64_t width,
+                         std::int64_t height, int frames);
+
 }  // namespace support

@@ -1,16 +1,22 @@
 // The image loader: header probing, fitted decoding and RGBA export.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <wand/MagickWand.h>
 #include <webp/decode.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "magick/error.h"
@@ -460,6 +466,94 @@ TEST_F(LoaderTest, HiddenColourStaysOutOfShrunkEdges) {
   }
 }
 
+// The text of the reader's failure, or "<read>" when it read the file.
+std::string outcome(const std::function<void()>& read) {
+  try {
+    read();
+  } catch (const magick::MagickError& e) {
+    return e.what();
+  }
+  return "<read>";
+}
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// Another user of the folder swaps an image's name with a named pipe's, again and again, while
+// the files are read: each read either reads the image or refuses the pipe, and none waits on
+// the pipe, since the library reads the very descriptor that was checked.
+TEST_F(LoaderTest, NameSwappedWithPipeNeverBlocks) {
+  namespace fs = std::filesystem;
+  const std::pair<const char*, const char*> images[] = {
+      {"a.png", "PNG"}, {"b.jpg", "JPEG"}, {"c.webp", "WEBP"}, {"d.png", "GIF"}};
+  for (const auto& [name, format] : images) {
+    support::write_solid(dir / name, 40, 30, Pixel{10, 120, 200}, format);
+    ASSERT_EQ(mkfifo((dir / (std::string(name) + ".pipe")).c_str(), 0644), 0);
+  }
+  std::atomic<bool> stop = false;
+  std::atomic<long> swaps = 0;
+  std::thread swapper([&] {
+    while (!stop) {
+      for (const auto& [name, format] : images) {
+        const fs::path image = dir / name;
+        const fs::path pipe = dir / (std::string(name) + ".pipe");
+        if (renameat2(AT_FDCWD, image.c_str(), AT_FDCWD, pipe.c_str(), RENAME_EXCHANGE) == 0) {
+          ++swaps;
+        }
+      }
+    }
+  });
+  const std::pair<const char*, std::function<void(const fs::path&)>> readers[] = {
+      {"ping", [](const fs::path& path) { magick::ping(path); }},
+      {"load_fitted", [](const fs::path& path) { magick::load_fitted(path, 20, 20); }},
+      {"load_full", [](const fs::path& path) { magick::load_full(path); }},
+      {"open", [](const fs::path& path) { magick::WandImage::open(path); }},
+  };
+  int read = 0, refused = 0;
+  {
+    const support::Watchdog bound("reading files whose names are swapped with pipes");
+    for (int round = 0; round < 60; ++round) {
+      for (const auto& [reader, read_file] : readers) {
+        for (const auto& [name, format] : images) {
+          const fs::path path = dir / name;
+          const std::string result = outcome([&] { read_file(path); });
+          if (result == "<read>") {
+            ++read;
+          } else {
+            ++refused;
+            EXPECT_EQ(result, "unable to open image '" + path.string() + "': not a regular file")
+                << reader << " " << name;
+          }
+        }
+      }
+    }
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_GT(swaps.load(), 0);
+  EXPECT_GT(read, 0);
+  EXPECT_GT(refused, 0);
+}
+
+// The library reads the checked stream under a name of its own; what it says of a file it cannot
+// read never names that stand-in.
+TEST_F(LoaderTest, ReadErrorsNameTheFileItself) {
+  support::write_solid(dir / "whole.png", 40, 30, Pixel{10, 120, 200}, "PNG");
+  const std::string png = bytes_of(dir / "whole.png");
+  put_bytes(dir / "cut.png", png.substr(0, 60));
+  put_bytes(dir / "cut.jpg", std::string("\xff\xd8\xff\xe0", 4) + std::string(40, '\x11'));
+  for (const char* name : {"cut.png", "cut.jpg"}) {
+    const std::filesystem::path path = dir / name;
+    for (const auto& read : std::initializer_list<std::function<void()>>{
+             [&] { magick::ping(path); }, [&] { magick::WandImage::open(path); }}) {
+      const std::string error = outcome(read);
+      EXPECT_NE(error, "<read>") << name;
+      EXPECT_FALSE(contains(error, "/dev/null")) << error;
+    }
+  }
+}
+
 // A WebP preview that is shrunk has straight alpha again: a translucent colour keeps its
 // colour and its alpha, a pixel half over the translucent colour and half over a fully
 // transparent one shows that colour at half the alpha (neither darkened nor tinted by the hidden
@@ -492,6 +586,118 @@ TEST_F(LoaderTest, ShrunkWebpHasStraightAlpha) {
     EXPECT_NEAR(edge[3], 50, 12);
     for (const std::int64_t x : {45, 76}) EXPECT_EQ(at(x)[3], 0) << x;
   }
+}
+
+// A WebP file is read only as far as its RIFF header says, and never further than a picture
+// within the library's limits can reach: gigabytes of (sparse) bytes around a small picture
+// cost neither the time nor the memory of reading them.
+TEST_F(LoaderTest, SparseWebpIsReadOnlyAsFarAsItsHeaderSays) {
+  support::write_image(
+      dir / "small.webp", 64, 48,
+      [](std::int64_t x, std::int64_t y) {
+        return Pixel{static_cast<std::uint8_t>(x * 4), static_cast<std::uint8_t>(y * 5), 90};
+      },
+      "WEBP");
+  const std::string small = bytes_of(dir / "small.webp");
+  constexpr off_t kSparse = off_t{6} << 30;
+  auto sparse = [&](const char* name, const std::string& start) {
+    put_bytes(dir / name, start);
+    EXPECT_EQ(truncate((dir / name).c_str(), kSparse), 0) << name;
+  };
+  // A normal picture, then gigabytes that no header speaks of.
+  sparse("tail.webp", small);
+  // A header that claims nearly 4 GiB of RIFF data before the same picture's chunks.
+  std::string claim = small;
+  claim.replace(4, 4, std::string("\xf0\xff\xff\xff", 4));
+  sparse("claim.webp", claim);
+
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
+  {
+    const support::Watchdog bound("reading sparse WebP files");
+    const magick::ImageInfo tail = magick::ping(dir / "tail.webp");
+    EXPECT_EQ(tail.width, 64);
+    EXPECT_EQ(tail.height, 48);
+    EXPECT_EQ(magick::load_fitted(dir / "tail.webp", 32, 32).width, 32);
+    EXPECT_EQ(magick::load_full(dir / "tail.webp").width, 64);
+    EXPECT_EQ(magick::WandImage::open(dir / "tail.webp").width(), 64);
+
+    const std::string limit = "WebP data length exceeds limit '" + (dir / "claim.webp").string();
+    const std::pair<const char*, std::function<void()>> reads[] = {
+        {"load_fitted", [&] { magick::load_fitted(dir / "claim.webp", 32, 32); }},
+        {"load_full", [&] { magick::load_full(dir / "claim.webp"); }},
+        {"open", [&] { magick::WandImage::open(dir / "claim.webp"); }},
+    };
+    for (const auto& [reader, read] : reads) {
+      EXPECT_TRUE(contains(outcome(read), limit)) << reader << ": " << outcome(read);
+    }
+  }
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
+  // The largest resident size grew by far less than even one gigabyte.
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256L * 1024);
+
+  // A file cut short of its header's length cannot be read.
+  put_bytes(dir / "short.webp", small.substr(0, small.size() - 1));
+  for (const auto& read : std::initializer_list<std::function<void()>>{
+           [&] { magick::load_fitted(dir / "short.webp", 32, 32); },
+           [&] { magick::WandImage::open(dir / "short.webp"); }}) {
+    EXPECT_EQ(outcome(read), "'" + (dir / "short.webp").string() + "' holds damaged WebP data");
+  }
+}
+
+// A WebP picture whose size lies beyond the library's area limit is refused by the header read
+// and by every decode, before anything is decoded: its header alone is in the file, and the
+// failure is the limit's, not the missing data's. An animation is counted by canvas and frames.
+TEST_F(LoaderTest, WebpBeyondTheAreaLimitIsRefusedBeforeDecoding) {
+  namespace fs = std::filesystem;
+  support::write_webp_claim(dir / "vast.webp", 16000, 16000);
+  support::write_webp_claim(dir / "fits.webp", 16000, 10);
+  // 11000 x 11000 is within the area limit once, not three times.
+  support::write_webp_animation(dir / "frames.webp", 11000, 11000, 3);
+  support::write_webp_animation(dir / "few.webp", 300, 200, 3);
+  const std::pair<const char*, std::function<void(const fs::path&)>> readers[] = {
+      {"ping", [](const fs::path& path) { magick::ping(path); }},
+      {"load_fitted", [](const fs::path& path) { magick::load_fitted(path, 20, 20); }},
+      {"load_full", [](const fs::path& path) { magick::load_full(path); }},
+      {"open", [](const fs::path& path) { magick::WandImage::open(path); }},
+  };
+  const support::Watchdog bound("reading WebP files beyond the area limit");
+  for (const auto& [reader, read] : readers) {
+    SCOPED_TRACE(reader);
+    const std::string area = "image area exceeds limit '";
+    EXPECT_EQ(outcome([&] { read(dir / "vast.webp"); }), area + (dir / "vast.webp").string() + "'");
+    if (std::string(reader) != "ping") {
+      // Within the limits, the made-up data fails as damaged data does.
+      EXPECT_FALSE(contains(outcome([&] { read(dir / "fits.webp"); }), "exceeds limit"));
+      EXPECT_EQ(outcome([&] { read(dir / "frames.webp"); }),
+                area + (dir / "frames.webp").string() + "'");
+    }
+    EXPECT_EQ(outcome([&] { read(dir / "few.webp"); }), "<read>");
+  }
+  EXPECT_EQ(magick::ping(dir / "frames.webp").width, 11000);
+  EXPECT_EQ(magick::WandImage::open(dir / "few.webp").image_count(), 3u);
+}
+
+// Tiny frames on a huge canvas read fine, but the library's WebP encoder would end the process
+// on them: writing them as a WebP animation fails with the limit's error instead, while the
+// same frames are still written as GIF.
+TEST_F(LoaderTest, AnimationOnAHugeCanvasIsNotEncodedAsWebp) {
+  support::write_gif_on_screen(dir / "screen.gif", 11000, 11000, 3);
+  magick::WandImage gif = magick::WandImage::open(dir / "screen.gif");
+  ASSERT_EQ(gif.image_count(), 3u);
+  gif.format("webp");
+  const std::string error = outcome([&] { gif.save(dir / "out.webp"); });
+  EXPECT_EQ(error, "image area exceeds limit '" + (dir / "out.webp").string() + "'");
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.webp"));
+  gif.format("gif");
+  EXPECT_NO_THROW(gif.save(dir / "out.gif"));
+  // An animation on a canvas within the limits is written as WebP.
+  support::write_gif_on_screen(dir / "small.gif", 300, 200, 3);
+  magick::WandImage small = magick::WandImage::open(dir / "small.gif");
+  small.format("webp");
+  EXPECT_NO_THROW(small.save(dir / "small.webp"));
+  EXPECT_EQ(magick::WandImage::open(dir / "small.webp").image_count(), 3u);
 }
 
 }  // namespace
