@@ -40,17 +40,19 @@ constexpr std::string_view kReadWrite[] = {
 // (HISTOGRAM, PREVIEW, THUMBNAIL, VID, CLIP, MASK, MATTE, NULL), writers of more than the one
 // file (MPC) or into memory (MPR), metadata profiles (EXIF, XMP, ICC, IPTC), and encoders that
 // cannot write here: MAT ends the process (its module misses a symbol in Debian's build of
-// ImageMagick 6.9.11), JPT and YUV fail on every image, PICON reads a pattern it may not read.
+// ImageMagick 6.9.11), JPT and YUV fail on every image, PICON reads a pattern it may not read,
+// and FITS and FTS make no data from any image in Debian's current build (the library's own
+// convert fails the same way), so a user typing them gets the refusal, not an empty promise.
 constexpr std::string_view kWriteOnly[] = {
-    "A",    "AAI",  "ART",  "AVIF", "AVS",   "B",     "BGR",   "BGRA", "BGRO", "BIE",   "C",
-    "CAL",  "CALS", "CIN",  "CMYK", "CMYKA", "CUR",   "DCX",   "DDS",  "DIB",  "DPX",   "DXT1",
-    "DXT5", "EXR",  "FAX",  "FITS", "FTS",   "G",     "G3",    "G4",   "GRAY", "GRAYA", "GROUP4",
-    "HDR",  "HEIC", "HRZ",  "ICB",  "IPL",   "J2C",   "J2K",   "JBG",  "JBIG", "JNG",   "JP2",
-    "JPC",  "JPM",  "JPS",  "K",    "M",     "MAP",   "MIFF",  "MNG",  "MONO", "MTV",   "O",
-    "OTB",  "PAL",  "PALM", "PAM",  "PBM",   "PCD",   "PCDS",  "PCX",  "PDB",  "PFM",   "PGM",
-    "PGX",  "PNM",  "PPM",  "PSB",  "PSD",   "PTIF",  "R",     "RAS",  "RGB",  "RGBA",  "RGBO",
-    "RGF",  "SGI",  "SUN",  "TGA",  "UYVY",  "VDA",   "VICAR", "VIFF", "VIPS", "VST",   "WBMP",
-    "XBM",  "XPM",  "XV",   "XWD",  "Y",     "YCbCr", "YCbCrA"};
+    "A",    "AAI",  "ART",  "AVIF",  "AVS",   "B",    "BGR",  "BGRA",  "BGRO",   "BIE", "C",
+    "CAL",  "CALS", "CIN",  "CMYK",  "CMYKA", "CUR",  "DCX",  "DDS",   "DIB",    "DPX", "DXT1",
+    "DXT5", "EXR",  "FAX",  "G",     "G3",    "G4",   "GRAY", "GRAYA", "GROUP4", "HDR", "HEIC",
+    "HRZ",  "ICB",  "IPL",  "J2C",   "J2K",   "JBG",  "JBIG", "JNG",   "JP2",    "JPC", "JPM",
+    "JPS",  "K",    "M",    "MAP",   "MIFF",  "MNG",  "MONO", "MTV",   "O",      "OTB", "PAL",
+    "PALM", "PAM",  "PBM",  "PCD",   "PCDS",  "PCX",  "PDB",  "PFM",   "PGM",    "PGX", "PNM",
+    "PPM",  "PSB",  "PSD",  "PTIF",  "R",     "RAS",  "RGB",  "RGBA",  "RGBO",   "RGF", "SGI",
+    "SUN",  "TGA",  "UYVY", "VDA",   "VICAR", "VIFF", "VIPS", "VST",   "WBMP",   "XBM", "XPM",
+    "XV",   "XWD",  "Y",    "YCbCr", "YCbCrA"};
 
 // The policy document: kReadWrite readable and writable, kWriteOnly writable, nothing else.
 std::string policy_text() {

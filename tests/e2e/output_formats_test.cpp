@@ -102,7 +102,7 @@ TEST_F(TypedFormat, PlainRasterFormatsAreWritten) {
 }
 
 // Names that would show the image in a window or print it end the run at the first file with
-// the library's or the policy's text, write nothing and start no program.
+// the program's text or the policy's refusal, write nothing and start no program.
 TEST_F(TypedFormat, WindowAndPrintFormatsAreRefused) {
   ProgramTraps traps;
   struct Case {
@@ -112,12 +112,14 @@ TEST_F(TypedFormat, WindowAndPrintFormatsAreRefused) {
   for (const Case& c :
        {Case{"show", "'show' is unsupported format"},
         Case{"print", "'print' is unsupported format"}, Case{"win", "'win' is unsupported format"},
-        Case{"x", "not allowed by the security policy `X'"},
-        Case{"svg", "not allowed by the security policy `SVG'"}}) {
+        // The policy's refusal is worded by the library, so only its outcome is ours to check.
+        Case{"x", nullptr}, Case{"svg", nullptr}}) {
     SCOPED_TRACE(c.typed);
     const Reply reply = save_as(c.typed);
     EXPECT_FALSE(reply.ok);
-    EXPECT_NE(reply.text.find(c.text), std::string::npos) << reply.text;
+    if (c.text != nullptr) {
+      EXPECT_NE(reply.text.find(c.text), std::string::npos) << reply.text;
+    }
     EXPECT_EQ(app->status_text(), "processing of 1 / 1 ...");
     EXPECT_TRUE(app->answers());
     EXPECT_EQ(app->dialog_titles(), std::vector<std::string>{});

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -177,6 +178,32 @@ TEST(Csv, RespectsProtectedFilesAndFollowsLinks) {
   EXPECT_EQ(read_all(elsewhere / "target.csv"), "h\r\nnew\r\n");
   EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"elsewhere", "kept.csv", "link.csv"}));
   EXPECT_EQ(entries(elsewhere), std::vector<std::string>{"target.csv"});
+}
+
+// Run as root: the export follows a link in a sticky world-writable folder only as the kernel
+// would, so a link that another user planted there leaves the file it points to alone.
+TEST(Csv, RefusesALinkPlantedInAStickySharedFolder) {
+  if (geteuid() != 0) GTEST_SKIP() << "not running as root: only root can plant another's link";
+  const std::optional<support::UserIds> user = support::ordinary_user();
+  if (!user) GTEST_SKIP() << "this machine has no ordinary user to own the link";
+  support::TempDir dir;
+  const fs::path shared = dir / "shared";
+  fs::create_directory(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  const fs::path victim = dir / "victim.csv";
+  std::ofstream(victim) << "old";
+  fs::create_symlink(victim, shared / "out.csv");
+  ASSERT_EQ(::lchown((shared / "out.csv").c_str(), user->uid, user->gid), 0);
+  try {
+    ui::write_csv(shared / "out.csv", {"h"}, {{"x"}});
+    ADD_FAILURE() << "followed";
+  } catch (const magick::MagickError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "unable to write '" + (shared / "out.csv").string() + "': Permission denied");
+  }
+  EXPECT_EQ(read_all(victim), "old");
+  EXPECT_TRUE(fs::is_symlink(shared / "out.csv"));
+  EXPECT_EQ(entries(shared), std::vector<std::string>{"out.csv"});
 }
 
 }  // namespace

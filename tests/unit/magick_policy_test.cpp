@@ -6,6 +6,7 @@
 #include <cctype>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "magick/loader.h"
 #include "magick/wand_image.h"
 #include "support/image_factory.h"
+#include "support/magick_cli.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -167,56 +169,88 @@ std::string save_error(WandImage& image, const std::filesystem::path& target) {
   return "<saved>";
 }
 
-// Every write-only format that this library has an encoder for writes the image as one
-// non-empty file under the chosen name.
-TEST_F(PolicyTest, EveryWriteOnlyFormatIsWritten) {
+// What the policy grants a coder, asked of the library's own policy check: this is the
+// program's decision, whatever a build's encoder makes of it.
+bool policy_allows(std::string_view name, PolicyRights rights) {
+  magick::require_policy();
+  return IsRightsAuthorized(CoderPolicyDomain, rights, std::string(name).c_str()) != MagickFalse;
+}
+
+// The policy lets every listed format be written and none of them be read. Where the installed
+// library has the encoder, a save is never refused by the policy: an encoder that fails in one
+// build for reasons of its own may fail, but not with a policy error.
+TEST_F(PolicyTest, EveryWriteOnlyFormatIsPermitted) {
   support::write_image(dir / "in.png", 16, 12, [](std::int64_t x, std::int64_t y) {
     return support::Pixel{static_cast<std::uint8_t>(x * 15), static_cast<std::uint8_t>(y * 20), 90};
   });
   const auto out = dir / "out";
   std::filesystem::create_directory(out);
-  int written = 0;
   for (std::string_view name : magick::write_only_formats()) {
-    if (!library_writes(name)) continue;
     SCOPED_TRACE(std::string(name));
+    EXPECT_TRUE(policy_allows(name, WritePolicyRights));
+    EXPECT_FALSE(policy_allows(name, ReadPolicyRights));
+    if (!library_writes(name)) continue;
     WandImage image = WandImage::open(dir / "in.png");
     // The single-channel raw formats of colour separation take only CMYK images.
     if (name.size() == 1 && std::string_view("CMYK").find(name) != std::string_view::npos) {
       ASSERT_NE(MagickTransformImageColorspace(image.handle(), CMYKColorspace), MagickFalse);
     }
     image.format(lower(name));
-    const auto target = out / ("picture." + lower(name));
-    EXPECT_EQ(save_error(image, target), "<saved>");
-    EXPECT_GT(std::filesystem::exists(target) ? std::filesystem::file_size(target) : 0u, 0u);
-    ++written;
+    try {
+      image.save(out / ("picture." + lower(name)));
+    } catch (const MagickError& error) {
+      EXPECT_NE(error.severity(), std::optional<int>(PolicyError)) << error.what();
+    }
   }
-  EXPECT_EQ(static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(out),
-                                                   std::filesystem::directory_iterator())),
-            static_cast<std::size_t>(written));
-  // The formats a user is most likely to type are among them.
-  for (const char* name : {"TGA", "PPM", "PNM", "PCX", "JP2"}) {
-    EXPECT_TRUE(std::filesystem::exists(out / ("picture." + lower(name)))) << name;
+  for (std::string_view name : magick::read_formats()) {
+    EXPECT_TRUE(policy_allows(name, ReadPolicyRights)) << name;
+    EXPECT_TRUE(policy_allows(name, WritePolicyRights)) << name;
+  }
+}
+
+// The formats a user is most likely to type are written as a file that the library reads back
+// at the same size.
+TEST_F(PolicyTest, CommonTypedFormatsAreWrittenAndReadBack) {
+  // Every pixel its own colour, as in a photo: an image of 256 colours or fewer may be written
+  // as a palette image, which some builds' PSD coder cannot read back.
+  support::write_image(dir / "in.png", 24, 16, [](std::int64_t x, std::int64_t y) {
+    return support::Pixel{static_cast<std::uint8_t>(x * 10), static_cast<std::uint8_t>(y * 15), 90};
+  });
+  for (const char* name : {"TGA", "PPM", "PNM", "PCX", "JP2", "TIFF", "BMP", "PSD", "MIFF"}) {
+    SCOPED_TRACE(name);
+    WandImage image = WandImage::open(dir / "in.png");
+    image.format(lower(name));
+    const auto target = dir / ("picture." + lower(name));
+    EXPECT_EQ(save_error(image, target), "<saved>");
+    // The system's identify, under the system's policy: the program's own refuses to read these.
+    // Its first image, since PSD holds the picture once more as a layer.
+    EXPECT_EQ(support::run_identify({"-format", "%w %h\n", target.string() + "[0]"}), "24 16\n");
   }
 }
 
 // Encoders that open a window, run another program, or write vector, page, text or script
-// content, write into memory or more than one file are refused by the policy with its text;
+// content, write into memory or more than one file are refused by the policy;
 // nothing is left at the target. Names the library has no format for fail already when set.
 TEST_F(PolicyTest, UnsafeFormatsAreRefused) {
   support::write_solid(dir / "in.png", 8, 6, support::Pixel{200, 30, 40});
-  const char* refused[] = {"X",    "SVG",  "MSVG", "MVG",       "PS",  "EPS",       "EPT",
-                           "PDF",  "AI",   "PCL",  "PICT",      "TXT", "INFO",      "JSON",
-                           "HTML", "UIL",  "H",    "INLINE",    "CIP", "UBRL",      "SIXEL",
-                           "MPC",  "MPR",  "NULL", "HISTOGRAM", "VID", "THUMBNAIL", "EXIF",
-                           "MP4",  "APNG", "MPEG", "PREVIEW"};
+  const char* refused[] = {"X",    "SVG",  "MSVG", "MVG",       "PS",   "EPS",       "EPT",
+                           "PDF",  "AI",   "PCL",  "PICT",      "TXT",  "INFO",      "JSON",
+                           "HTML", "UIL",  "H",    "INLINE",    "CIP",  "UBRL",      "SIXEL",
+                           "MPC",  "MPR",  "NULL", "HISTOGRAM", "VID",  "THUMBNAIL", "EXIF",
+                           "MP4",  "APNG", "MPEG", "PREVIEW",   "FITS", "FTS"};
   for (const char* name : refused) {
-    if (!library_writes(name)) continue;
     SCOPED_TRACE(name);
+    EXPECT_FALSE(policy_allows(name, WritePolicyRights));
+    if (!library_writes(name)) continue;
     WandImage image = WandImage::open(dir / "in.png");
     image.format(lower(name));
     const auto target = dir / ("out." + lower(name));
-    const std::string error = save_error(image, target);
-    EXPECT_NE(error.find("not allowed by the security policy"), std::string::npos) << error;
+    try {
+      image.save(target);
+      ADD_FAILURE() << "saved";
+    } catch (const MagickError& error) {
+      EXPECT_EQ(error.severity(), std::optional<int>(PolicyError)) << error.what();
+    }
     EXPECT_FALSE(std::filesystem::exists(target));
   }
   for (const char* name : {"show", "print", "win"}) {

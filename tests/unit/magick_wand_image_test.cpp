@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <fstream>
@@ -497,6 +498,146 @@ TEST_F(WandImageTest, SaveRespectsProtectedFilesAndFollowsLinks) {
   // The replaced file keeps its permissions.
   EXPECT_EQ(fs::status(elsewhere / "old.png").permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// A new file is made as an ordinary create makes it, under the umask that the user set, and the
+// write leaves the process's umask as it found it.
+TEST_F(WandImageTest, NewFileFollowsTheUmaskWhichStaysAsItWas) {
+  const mode_t old_mask = umask(027);
+  WandImage::blank(2, 2).save(dir / "new.png");
+  const mode_t mask_after = umask(old_mask);
+  EXPECT_EQ(mask_after, 027u);
+  struct stat status {};
+  ASSERT_EQ(stat((dir / "new.png").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+}
+
+// Run as root, the one user who can hold another user's file: a replaced file is a new file
+// (a hard link to the old one keeps the old content) that keeps the old one's owner, group and
+// mode, but never a setuid or setgid bit. A user who may not give the file away makes it their
+// own instead of failing.
+TEST_F(WandImageTest, ReplacedFileKeepsOwnerAndGroupButNoSetIdBits) {
+  if (geteuid() != 0) GTEST_SKIP() << "not running as root: only root can hold another's file";
+  const std::optional<support::UserIds> user = support::ordinary_user();
+  if (!user) GTEST_SKIP() << "this machine has no ordinary user to own the files";
+  struct Case {
+    const char* name;
+    uid_t uid;
+    gid_t gid;
+    mode_t mode;
+    mode_t kept;
+  };
+  const Case cases[] = {
+      {"both bits.png", user->uid, user->gid, 06750, 0750},
+      {"group only.png", 0, user->gid, 02664, 0664},
+      {"owner only.png", user->uid, 0, 04644, 0644},
+      {"sticky.png", user->uid, user->gid, 01640, 01640},
+  };
+  WandImage image = WandImage::blank(7, 5, "rgb(200, 100, 50)");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path file = dir / c.name;
+    const std::filesystem::path twin = dir / (std::string("twin of ") + c.name);
+    support::write_solid(file, 4, 4, Pixel{1, 2, 3});
+    ASSERT_EQ(lchown(file.c_str(), c.uid, c.gid), 0);
+    ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+    std::filesystem::create_hard_link(file, twin);
+    const std::string old_bytes = support::file_bytes(file);
+
+    image.save(file);
+    struct stat status {};
+    ASSERT_EQ(stat(file.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, c.uid);
+    EXPECT_EQ(status.st_gid, c.gid);
+    EXPECT_EQ(status.st_mode & 07777, c.kept);
+    EXPECT_EQ(support::read_size(file), (support::Size{7, 5}));
+    EXPECT_EQ(support::file_bytes(twin), old_bytes);
+  }
+
+  // The ordinary user replaces root's file in their own folder: the owner cannot be kept, so
+  // the new file is theirs, with the old mode.
+  const std::filesystem::path theirs = dir / "theirs";
+  std::filesystem::create_directory(theirs);
+  for (const std::filesystem::path& folder : {dir.path(), theirs}) {
+    support::hand_over(folder, *user);
+  }
+  support::write_solid(theirs / "root's.png", 4, 4, Pixel{});
+  ASSERT_EQ(chmod((theirs / "root's.png").c_str(), 0666), 0);
+  {
+    const support::AsUser as_user(*user);
+    image.save(theirs / "root's.png");
+  }
+  struct stat status {};
+  ASSERT_EQ(stat((theirs / "root's.png").c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, user->uid);
+  EXPECT_EQ(status.st_mode & 07777, 0666u);
+  EXPECT_EQ(support::read_size(theirs / "root's.png"), (support::Size{7, 5}));
+  EXPECT_EQ(entries(theirs), std::vector<std::string>{"root's.png"});
+}
+
+// Run as root, whom a link planted by another user would otherwise lead anywhere: in a sticky
+// world-writable folder a link is followed only when it is the running user's or belongs to the
+// folder's owner, at every link of a chain; a refused link leaves its target as it was and
+// nothing new in the folder. Elsewhere, links are followed whoever owns them.
+TEST_F(WandImageTest, LinksInStickySharedFoldersAreFollowedOnlyAsTheKernelWould) {
+  namespace fs = std::filesystem;
+  if (geteuid() != 0) GTEST_SKIP() << "not running as root: only root can plant another's link";
+  const std::optional<support::UserIds> user = support::ordinary_user();
+  if (!user) GTEST_SKIP() << "this machine has no ordinary user to own the links";
+  const uid_t other = user->uid;
+  struct Case {
+    const char* name;
+    mode_t folder_mode;
+    uid_t folder_owner;
+    uid_t link_owner;
+    bool followed;
+  };
+  const Case cases[] = {
+      {"planted", 01777, 0, other, false},
+      {"own link", 01777, 0, 0, true},
+      {"folder owner's link", 01777, other, other, true},
+      {"not sticky", 0777, 0, other, true},
+      {"not world-writable", 01775, 0, other, true},
+  };
+  const fs::path outside = dir / "outside";
+  fs::create_directory(outside);
+  WandImage image = WandImage::blank(7, 5, "rgb(200, 100, 50)");
+  auto folder_with_link = [&](const fs::path& folder, mode_t mode, uid_t folder_owner,
+                              const fs::path& to, uid_t link_owner) {
+    fs::create_directory(folder);
+    ASSERT_EQ(chown(folder.c_str(), folder_owner, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(chmod(folder.c_str(), mode), 0);
+    fs::create_symlink(to, folder / "out.png");
+    ASSERT_EQ(lchown((folder / "out.png").c_str(), link_owner, static_cast<gid_t>(-1)), 0);
+  };
+  auto check = [&](const fs::path& link, const fs::path& target, bool followed) {
+    const std::string old_bytes = support::file_bytes(target);
+    if (followed) {
+      image.save(link);
+      EXPECT_EQ(support::read_size(target), (support::Size{7, 5}));
+    } else {
+      EXPECT_EQ(error_text([&] { image.save(link); }),
+                "unable to write '" + link.string() + "': Permission denied");
+      EXPECT_EQ(support::file_bytes(target), old_bytes);
+    }
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(entries(link.parent_path()), std::vector<std::string>{"out.png"});
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path target = outside / (std::string(c.name) + ".png");
+    support::write_solid(target, 4, 4, Pixel{1, 2, 3});
+    folder_with_link(dir / c.name, c.folder_mode, c.folder_owner, target, c.link_owner);
+    check(dir / c.name / "out.png", target, c.followed);
+  }
+
+  // A chain: the running user's own link leads to one planted in another shared folder.
+  SCOPED_TRACE("chain");
+  const fs::path target = outside / "chain.png";
+  support::write_solid(target, 4, 4, Pixel{1, 2, 3});
+  folder_with_link(dir / "second", 01777, 0, target, other);
+  folder_with_link(dir / "first", 01777, 0, "../second/out.png", 0);
+  check(dir / "first" / "out.png", target, false);
 }
 
 }  // namespace
