@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <optional>
 
 #include "app/naming.h"
@@ -421,6 +422,71 @@ TEST_F(SaveAll, ShrunkLargeJpegIsExactAndMatchesTheFullDecode) {
     const support::Pixels16 full = full_decode_result(files / name, 1000, 750, reference.path());
     EXPECT_GE(psnr(written, full), 45.0);
   }
+  EXPECT_EQ(magick::live_objects(), 0u);
+}
+
+// Marks a JPEG file as one to be shown turned a quarter to the right (EXIF orientation 6, as a
+// camera held upright writes it), leaving its picture as it is: an Exif segment goes right
+// after the JFIF one.
+void mark_turned(const std::filesystem::path& path) {
+  std::string data;
+  {
+    std::ifstream in(path, std::ios::binary);
+    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_GE(data.size(), 6u);
+  ASSERT_EQ(data.substr(0, 4), "\xff\xd8\xff\xe0");
+  const std::size_t jfif_end =
+      4 + (static_cast<unsigned char>(data[4]) << 8 | static_cast<unsigned char>(data[5]));
+  const unsigned char exif[] = {
+      0xff, 0xe1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0,
+      // Little-endian TIFF header, one directory with one entry: orientation (0x0112), a
+      // 16-bit value, 6.
+      'I', 'I', 0x2a, 0x00, 0x08, 0x00, 0x00, 0x00, 0x01, 0x00, 0x12, 0x01, 0x03, 0x00, 0x01,
+      0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+  data.insert(jfif_end, reinterpret_cast<const char*>(exif), sizeof exif);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << data;
+}
+
+// The resize acts on the picture as stored, never turned by its EXIF orientation, and so does
+// the reduced decode: a target that is a quarter of the stored sides (here reached in percent
+// mode) is exact and close to the full decode, and one that only the turned picture would
+// shrink to a quarter is read whole.
+TEST_F(SaveAll, TurnedJpegShrinksByItsStoredSidesAlsoInPercentMode) {
+  support::write_image(files / "upright.jpg", 2000, 1500, photo_pixel, "JPEG");
+  mark_turned(files / "upright.jpg");
+  ASSERT_EQ(support::run_identify({"-format", "%[orientation] %wx%h", (files / "upright.jpg").string()}),
+            "RightTop 2000x1500");
+  scan(files.path());
+  set_format("PNG");
+  support::TempDir reference;
+
+  resize_to(375, 500);
+  ASSERT_EQ(save_names(), std::vector<std::string>{"upright_modificated.png"});
+  {
+    const support::Pixels16 written = support::read_pixels16(out / "upright_modificated.png");
+    ASSERT_EQ(written.width, 375);
+    ASSERT_EQ(written.height, 500);
+    EXPECT_TRUE(written.pixels ==
+                full_decode_result(files / "upright.jpg", 375, 500, reference.path()).pixels);
+  }
+
+  // A quarter of 2000 x 1500 through the percentage scale.
+  resize_to(2000, 1500);
+  click(editor->resize_modificator->percent_checkbox);
+  ASSERT_TRUE(editor->resize_modificator->percent_checkbox.selected());
+  editor->resize_modificator->resize_percent_scale.call({"set", 25});
+  pump();
+  ASSERT_EQ(editor->resize_modificator->resize_percent_label.cget("-text").str(), "25%");
+  ASSERT_EQ(save_names(), std::vector<std::string>{"upright_modificated.png"});
+  {
+    const support::Pixels16 written = support::read_pixels16(out / "upright_modificated.png");
+    ASSERT_EQ(written.width, 500);
+    ASSERT_EQ(written.height, 375);
+    EXPECT_GE(psnr(written, full_decode_result(files / "upright.jpg", 500, 375, reference.path())),
+              45.0);
+  }
+  EXPECT_TRUE(errors().empty());
   EXPECT_EQ(magick::live_objects(), 0u);
 }
 
