@@ -6,8 +6,8 @@
 //    same thread count, since mogrify inherits this process's environment;
 //  - the same run against `vipsthumbnail --size 1000x750!` at the same JPEG quality, when the
 //    machine has vipsthumbnail (it is no dependency of the program: measured where found);
-//  - the same photos resized to 3000 x 2250, which keeps more than half of each side, so that
-//    every picture is decoded whole as before, against mogrify likewise;
+//  - the same photos resized to 3000 x 2250, which keeps more than a quarter of each side, so
+//    that every picture is decoded whole as before, against mogrify likewise;
 //  - the peak memory (VmHWM) of a process that scans and saves 200 photos against one that does
 //    the same with 20, each in a fresh child process (this program started again with
 //    --memory-run), and the library objects alive after each run against those before it.
@@ -43,7 +43,7 @@ namespace fs = std::filesystem;
 constexpr int kPhotos = 20;
 constexpr std::int64_t kPhotoWidth = 4000;
 constexpr std::int64_t kPhotoHeight = 3000;
-// The shrinking run's size, a quarter of each side, and one that keeps more than half of each.
+// The shrinking run's size, a quarter of each side, and one that keeps three quarters of each.
 constexpr std::int64_t kTargetWidth = 1000;
 constexpr std::int64_t kTargetHeight = 750;
 constexpr std::int64_t kMildWidth = 3000;
@@ -188,8 +188,8 @@ void BM_SaveAll20_VsVipsthumbnail(benchmark::State& state) {
                    peer_out, ours_bytes, vips_bytes);
 }
 
-// The photos resized to 3000 x 2250: more than half of each side stays, so every picture is
-// decoded whole; against mogrify.
+// The photos resized to 3000 x 2250: more than a quarter of each side stays, so every picture
+// is decoded whole; against mogrify.
 void BM_SaveAll20_Mild_VsMogrify(benchmark::State& state) {
   support::TempDir peer_out;
   std::uintmax_t ours_bytes = 0, peer_bytes = 0;

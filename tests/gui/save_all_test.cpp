@@ -491,8 +491,8 @@ TEST_F(SaveAll, TurnedJpegShrinksByItsStoredSidesAlsoInPercentMode) {
 }
 
 // Where a reduced decode could change the result (an enlarging resize on either side, a JPEG
-// shrunk by less than half, content that is not JPEG whatever its name) the file is read whole:
-// the result is exactly that of the full decode.
+// that keeps more than a quarter of a side, content that is not JPEG whatever its name) the file
+// is read whole: the result is exactly that of the full decode.
 TEST_F(SaveAll, ResizesThatNeedTheWholePictureAreReadAsBefore) {
   struct Case {
     const char* name;
@@ -502,6 +502,7 @@ TEST_F(SaveAll, ResizesThatNeedTheWholePictureAreReadAsBefore) {
   const Case cases[] = {
       {"bigger.jpg", "JPEG", 900, 700}, {"wider.jpg", "JPEG", 900, 60},
       {"taller.jpg", "JPEG", 80, 700},  {"slightly.jpg", "JPEG", 250, 200},
+      {"third.jpg", "JPEG", 150, 100},  {"one_side.jpg", "JPEG", 100, 150},
       {"picture.png", "PNG", 100, 75},  {"png_named.jpg", "PNG", 100, 75},
   };
   for (const Case& c : cases) {

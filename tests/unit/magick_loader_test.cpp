@@ -67,7 +67,7 @@ TEST_F(LoaderTest, FitSizeKeepsRatioAndNeverEnlarges) {
 
 // The decoder may skip what the resize throws away only where at least twice the target is
 // left on each side, and only for JPEG content; the hint is the scale's size rounded down.
-TEST_F(LoaderTest, ShrinkReadHintOnlyForJpegShrunkToHalfOrLess) {
+TEST_F(LoaderTest, ShrinkReadHintOnlyForJpegShrunkToAQuarterOrLess) {
   using magick::SizeHint;
   struct Case {
     const char* format;
