@@ -1,8 +1,13 @@
-// The "Save All" run against ImageMagick's own batch tool, and its memory over a long run:
-//  - Save All of 20 photos of 4000 x 3000 (JPEG), resize box on at 1000 x 750, format "JPEG",
+// The "Save All" run against batch tools, and its memory over a long run:
+//  - Save All of 20 camera-sized photos of 4000 x 3000 (JPEG), resize box on at 1000 x 750 (a
+//    quarter of each side, so that the decoder may work at a reduced scale), format "JPEG",
 //    through the button, against `mogrify -path OUT -resize 1000x750! -format jpeg` on the same
 //    files. Both use the library's defaults (the source's JPEG quality, the same filter) and the
 //    same thread count, since mogrify inherits this process's environment;
+//  - the same run against `vipsthumbnail --size 1000x750!` at the same JPEG quality, when the
+//    machine has vipsthumbnail (it is no dependency of the program: measured where found);
+//  - the same photos resized to 3000 x 2250, which keeps more than a quarter of each side, so
+//    that every picture is decoded whole as before, against mogrify likewise;
 //  - the peak memory (VmHWM) of a process that scans and saves 200 photos against one that does
 //    the same with 20, each in a fresh child process (this program started again with
 //    --memory-run), and the library objects alive after each run against those before it.
@@ -11,6 +16,7 @@
 // Needs an X display; run it as
 //   scripts/with-display build/bench/save_all_bench
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 #include <wand/MagickWand.h>
 
 #include <algorithm>
@@ -37,6 +43,11 @@ namespace fs = std::filesystem;
 constexpr int kPhotos = 20;
 constexpr std::int64_t kPhotoWidth = 4000;
 constexpr std::int64_t kPhotoHeight = 3000;
+// The shrinking run's size, a quarter of each side, and one that keeps three quarters of each.
+constexpr std::int64_t kTargetWidth = 1000;
+constexpr std::int64_t kTargetHeight = 750;
+constexpr std::int64_t kMildWidth = 3000;
+constexpr std::int64_t kMildHeight = 2250;
 // The memory runs use smaller photos, so that a slow growth per file is not hidden behind one
 // large image's working set.
 constexpr std::int64_t kMemoryWidth = 2000;
@@ -45,22 +56,25 @@ constexpr int kMemorySmallRun = 20;
 constexpr int kMemoryLargeRun = 200;
 
 // The main window as the GUI tests build it, with the stand-in folder chooser, set up for the
-// run being measured: resize box on at 1000 x 750, format "JPEG". Neither copyable nor movable.
+// run being measured: resize box on at the run's size, format "JPEG". Neither copyable nor
+// movable.
 class Editor : public support::EditorFixture {
  public:
   Editor() { build(); }
   ~Editor() override = default;
   void TestBody() override {}
 
-  // Scans `folder` and switches the resize box on at 1000 x 750 with the format "JPEG".
-  void prepare(const fs::path& folder) {
+  // Scans `folder` and switches the resize box on at width x height with the format "JPEG".
+  void prepare(const fs::path& folder, std::int64_t width = kTargetWidth,
+               std::int64_t height = kTargetHeight) {
     scan(folder);
     if (!editor->resize_frame->is_activated()) click(editor->resize_frame->checkbutton);
-    paste_text(editor->resize_modificator->resize_width_entry, "1000");
-    paste_text(editor->resize_modificator->resize_height_entry, "750");
+    paste_text(editor->resize_modificator->resize_width_entry, std::to_string(width));
+    paste_text(editor->resize_modificator->resize_height_entry, std::to_string(height));
     paste_text(*editor->format_option, "JPEG");
     const auto size = editor->resize_modificator->get_dimensions();
-    if (!editor->resize_frame->is_activated() || !size || (*size)[0] != 1000 || (*size)[1] != 750 ||
+    if (!editor->resize_frame->is_activated() || !size || (*size)[0] != width ||
+        (*size)[1] != height ||
         editor->format_option->get() != "JPEG") {
       throw std::runtime_error("the editor could not be set up for the run");
     }
@@ -112,34 +126,93 @@ std::pair<std::size_t, std::uintmax_t> contents(const fs::path& folder) {
   return {count, bytes};
 }
 
-// Output sizes of the two sides, to show that both encode at the same quality.
-std::uintmax_t program_bytes = 0, mogrify_bytes = 0;
+std::string geometry(std::int64_t width, std::int64_t height) {
+  return std::to_string(width) + "x" + std::to_string(height) + "!";
+}
 
-// Save All through the button against mogrify on the same 20 photos, paired run by run.
-void BM_SaveAll20_VsMogrify(benchmark::State& state) {
+// Output sizes of each side, to show that they encode at the same quality.
+std::uintmax_t program_bytes = 0, mogrify_bytes = 0, vips_bytes = 0;
+
+// Save All through the button at width x height against a peer program on the same 20 photos,
+// paired run by run. `peer_args` is the peer's command without the photos, which follow it;
+// the peer writes into `peer_out`. Leaves the output sizes of both sides.
+void save_all_against(benchmark::State& state, std::int64_t width, std::int64_t height,
+                      std::vector<std::string> peer_args, const support::TempDir& peer_out,
+                      std::uintmax_t& ours_bytes_out, std::uintmax_t& peer_bytes_out) {
   Editor e;
-  e.prepare(photo_folder());
-  support::TempDir ours_out, peer_out;
-  std::vector<std::string> args = {
-      "mogrify", "-path", peer_out.path().string(), "-resize", "1000x750!", "-format", "jpeg"};
-  for (const fs::path& path : jpegs_in(photo_folder())) args.push_back(path.string());
+  e.prepare(photo_folder(), width, height);
+  support::TempDir ours_out;
+  for (const fs::path& path : jpegs_in(photo_folder())) peer_args.push_back(path.string());
   // Untimed first rounds fill the file cache and load the coders.
   e.save_to(ours_out.path());
-  bool peer_ok = bench::run_program(args) == 0;
+  bool peer_ok = bench::run_program(peer_args) == 0;
   bench::paired(
       state, [&] { return bench::seconds([&] { e.save_to(ours_out.path()); }); },
-      [&] { return bench::seconds([&] { peer_ok = bench::run_program(args) == 0 && peer_ok; }); });
+      [&] {
+        return bench::seconds([&] { peer_ok = bench::run_program(peer_args) == 0 && peer_ok; });
+      });
   const auto [ours_count, ours_bytes] = contents(ours_out.path());
   const auto [peer_count, peer_bytes] = contents(peer_out.path());
   if (!e.finished(ours_out.path()) || ours_count != kPhotos) {
     state.SkipWithError("the run did not finish");
   }
-  if (!peer_ok || peer_count != kPhotos) state.SkipWithError("mogrify did not write every photo");
-  program_bytes = ours_bytes;
-  mogrify_bytes = peer_bytes;
+  if (!peer_ok || peer_count != kPhotos) state.SkipWithError("the peer did not write every photo");
+  ours_bytes_out = ours_bytes;
+  peer_bytes_out = peer_bytes;
+}
+
+std::vector<std::string> mogrify_args(const support::TempDir& out, std::int64_t width,
+                                      std::int64_t height) {
+  return {"mogrify", "-path",   out.path().string(), "-resize", geometry(width, height),
+          "-format", "jpeg"};
+}
+
+// The camera-sized photos shrunk to a quarter of each side, against mogrify.
+void BM_SaveAll20_VsMogrify(benchmark::State& state) {
+  support::TempDir peer_out;
+  save_all_against(state, kTargetWidth, kTargetHeight,
+                   mogrify_args(peer_out, kTargetWidth, kTargetHeight), peer_out, program_bytes,
+                   mogrify_bytes);
 }
 
 BENCHMARK(BM_SaveAll20_VsMogrify)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same run against vipsthumbnail, at the sources' JPEG quality (90); registered only where
+// the machine has the program.
+void BM_SaveAll20_VsVipsthumbnail(benchmark::State& state) {
+  support::TempDir peer_out;
+  std::uintmax_t ours_bytes = 0;
+  save_all_against(state, kTargetWidth, kTargetHeight,
+                   {"vipsthumbnail", "--size", geometry(kTargetWidth, kTargetHeight), "-o",
+                    (peer_out / "%s.jpeg[Q=90]").string()},
+                   peer_out, ours_bytes, vips_bytes);
+}
+
+// The photos resized to 3000 x 2250: more than a quarter of each side stays, so every picture
+// is decoded whole; against mogrify.
+void BM_SaveAll20_Mild_VsMogrify(benchmark::State& state) {
+  support::TempDir peer_out;
+  std::uintmax_t ours_bytes = 0, peer_bytes = 0;
+  save_all_against(state, kMildWidth, kMildHeight, mogrify_args(peer_out, kMildWidth, kMildHeight),
+                   peer_out, ours_bytes, peer_bytes);
+}
+
+BENCHMARK(BM_SaveAll20_Mild_VsMogrify)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Whether a program of that name is an executable file in a folder of PATH.
+bool on_path(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream folders(path != nullptr ? path : "");
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    if (folder.empty()) continue;
+    const fs::path candidate = fs::path(folder) / name;
+    std::error_code error;
+    if (fs::is_regular_file(candidate, error) && access(candidate.c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
+bool have_vipsthumbnail = false;
 
 // The peak resident size of this process so far, in KiB.
 long peak_kib() {
@@ -214,16 +287,32 @@ const char* env_or_unset(const char* name) {
 class Reporter : public bench::RatioReporter {
  protected:
   void summarize() override {
-    const auto r = ratio("BM_SaveAll20_VsMogrify");
-    if (!r) return;
     std::printf(
         "threads: MAGICK_THREAD_LIMIT=%s OMP_NUM_THREADS=%s, library thread limit %llu "
         "(mogrify inherits the same environment and policy)\n",
         env_or_unset("MAGICK_THREAD_LIMIT"), env_or_unset("OMP_NUM_THREADS"),
         static_cast<unsigned long long>(GetMagickResourceLimit(ThreadResource)));
-    std::printf("output bytes of the 20 photos: program %ju, mogrify %ju\n", program_bytes,
-                mogrify_bytes);
-    bench::print_ratio("Save All of 20 photos 4000x3000 vs mogrify", *r, 1, 1.1);
+    std::printf("output bytes of the 20 photos at 1000x750: program %ju, mogrify %ju",
+                program_bytes, mogrify_bytes);
+    if (have_vipsthumbnail) std::printf(", vipsthumbnail %ju", vips_bytes);
+    std::printf("\n");
+    ratio_line("Save All of 20 photos 4000x3000 to 1000x750 vs mogrify", "BM_SaveAll20_VsMogrify",
+               0.4);
+    if (have_vipsthumbnail) {
+      // No goal: the figure places the run against a tool built for making thumbnails.
+      const auto r = ratio("BM_SaveAll20_VsVipsthumbnail");
+      if (r) {
+        std::printf("ratio: Save All of 20 photos 4000x3000 to 1000x750 vs vipsthumbnail: %.2fx\n",
+                    *r);
+      } else {
+        std::printf("ratio: Save All of 20 photos 4000x3000 to 1000x750 vs vipsthumbnail: "
+                    "not measured\n");
+      }
+    } else {
+      std::printf("vipsthumbnail: not found on PATH, not measured\n");
+    }
+    ratio_line("Save All of 20 photos 4000x3000 to 3000x2250 (decoded whole) vs mogrify",
+               "BM_SaveAll20_Mild_VsMogrify", 1.1);
   }
 };
 
@@ -239,6 +328,12 @@ int main(int argc, char** argv) {
       --argc;
       break;
     }
+  }
+  have_vipsthumbnail = on_path("vipsthumbnail");
+  if (have_vipsthumbnail) {
+    benchmark::RegisterBenchmark("BM_SaveAll20_VsVipsthumbnail", BM_SaveAll20_VsVipsthumbnail)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -1,6 +1,8 @@
 #include "app/image_editor.h"
 
 #include <algorithm>
+#include <array>
+#include <exception>
 #include <system_error>
 
 #include "app/naming.h"
@@ -65,6 +67,34 @@ std::string lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return text;
+}
+
+// How large a Save All run needs a source decoded: a JPEG that the switched-on resize shrinks
+// to a fraction of its size may be decoded at a reduced scale (see magick::shrink_read_hint).
+// This only looks ahead: the resize step reads its box and fields again when it runs, and every
+// failure of this look (a field without a number, a header that cannot be read) gives no hint,
+// so that the run meets that failure where it always does, with its own text, and a file is
+// read exactly as without the look wherever the look cannot tell.
+std::optional<magick::SizeHint> resize_read_hint(ModificatorFrame& resize_frame,
+                                                 Resize& resize_modificator,
+                                                 const std::filesystem::path& original_path) {
+  if (!resize_frame.is_activated()) return std::nullopt;
+  std::optional<std::array<std::int64_t, 2>> target;
+  try {
+    target = resize_modificator.get_dimensions();
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  if (!target) return std::nullopt;
+  magick::ImageInfo header;
+  try {
+    header = magick::ping(original_path);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  // The program does not turn images by their EXIF orientation, so the header's width and
+  // height are those of the decoded picture that the resize acts on.
+  return magick::shrink_read_hint(header, (*target)[0], (*target)[1]);
 }
 
 }  // namespace
@@ -313,7 +343,8 @@ void ImageEditor::save_all_images() {
         true);
     interp.update_idletasks();
 
-    magick::WandImage wand_img = magick::WandImage::open(original_path);
+    magick::WandImage wand_img = magick::WandImage::open(
+        original_path, resize_read_hint(*resize_frame, *resize_modificator, original_path));
     modificated_img = apply_modifications(wand_img);
     magick::WandImage& result = modificated_img ? *modificated_img : wand_img;
 

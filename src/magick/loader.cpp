@@ -60,6 +60,24 @@ std::pair<std::int64_t, std::int64_t> fit_size(std::int64_t width, std::int64_t 
   return {std::max<std::int64_t>(w, 1), max_height};
 }
 
+std::optional<SizeHint> shrink_read_hint(const ImageInfo& header, std::int64_t width,
+                                         std::int64_t height) {
+  if (header.format != "JPEG" || width < 1 || height < 1) return std::nullopt;
+  // The library divides the picture's size by the hint's, takes the smaller quotient cut to an
+  // integer as the scale's denominator, and libjpeg decodes at the nearest scale that is no
+  // smaller. A hint of the size divided by d and rounded down gives a quotient of at least d and
+  // below d + 1 wherever that size is at least d, so the decoder scales by exactly 1/d.
+  for (const std::int64_t d : {8, 4, 2}) {
+    const std::int64_t hint_width = header.width / d;
+    const std::int64_t hint_height = header.height / d;
+    if (hint_width >= 2 * width && hint_height >= 2 * height && hint_width >= d &&
+        hint_height >= d) {
+      return SizeHint{hint_width, hint_height};
+    }
+  }
+  return std::nullopt;
+}
+
 ImageInfo ping(const std::filesystem::path& filename) {
   return detail::read_header(filename.string());
 }

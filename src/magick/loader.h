@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace magick {
@@ -42,5 +44,23 @@ Rgba load_full(const std::filesystem::path& filename);
 // than the image and never below 1 on a side.
 std::pair<std::int64_t, std::int64_t> fit_size(std::int64_t width, std::int64_t height,
                                                std::int64_t max_width, std::int64_t max_height);
+
+// The smallest size a JPEG decoder is asked to keep when it decodes at a reduced scale: handed
+// to the library as the "jpeg:size" read option, it lets libjpeg's DCT scaling skip pixels
+// that a later resize would throw away.
+struct SizeHint {
+  std::int64_t width = 0, height = 0;
+  bool operator==(const SizeHint&) const = default;
+};
+
+// The hint for reading an image whose header is `header` when it is then resized to exactly
+// width x height: only for JPEG content (by the header, not the name) that the resize shrinks
+// on both sides, and only where the decoder can scale by 1/2, 1/4 or 1/8 and still leave at
+// least twice the target on each side, so that the resize works from enough pixels for its
+// result to stay visually the full decode's. The scale chosen is the smallest such one; the
+// hint is that scale's size rounded down, which the library turns into exactly that scale.
+// Nothing otherwise: then the full picture is decoded, as without a hint.
+std::optional<SizeHint> shrink_read_hint(const ImageInfo& header, std::int64_t width,
+                                         std::int64_t height);
 
 }  // namespace magick

@@ -145,9 +145,20 @@ WandImage& WandImage::operator=(WandImage&& other) noexcept {
 
 WandImage::~WandImage() { release(); }
 
-WandImage WandImage::open(const std::filesystem::path& filename) {
+WandImage WandImage::open(const std::filesystem::path& filename,
+                          const std::optional<SizeHint>& size_hint) {
   WandImage image(detail::new_registered_wand());
+  if (size_hint) {
+    const std::string hint =
+        std::to_string(size_hint->width) + "x" + std::to_string(size_hint->height);
+    if (MagickSetOption(image.handle_, "jpeg:size", hint.c_str()) == MagickFalse) {
+      check(image.handle_);
+    }
+  }
   detail::read_into(image.handle_, filename.string(), false);
+  // The option would otherwise travel with the handle into clones and later reads; without it
+  // the image is set up as one opened without a hint.
+  if (size_hint) MagickDeleteOption(image.handle_, "jpeg:size");
   if (MagickSetFormat(image.handle_, "") == MagickFalse) check(image.handle_);
   return image;
 }

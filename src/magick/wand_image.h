@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "magick/color.h"
+#include "magick/loader.h"
 
 namespace magick {
 
@@ -19,8 +20,12 @@ namespace magick {
 // released image is unusable.
 class WandImage {
  public:
-  // Reads an image file (raster content only, under the program's policy).
-  static WandImage open(const std::filesystem::path& filename);
+  // Reads an image file (raster content only, under the program's policy). With a size hint,
+  // JPEG content may be decoded at a reduced scale that stays at least that large (the library's
+  // "jpeg:size" read option); other content ignores it. The hint is a setting of this one read
+  // only: the image keeps no trace of it.
+  static WandImage open(const std::filesystem::path& filename,
+                        const std::optional<SizeHint>& size_hint = std::nullopt);
   // A transparent canvas of the given size.
   static WandImage blank(std::int64_t width, std::int64_t height);
   // A canvas of the given size filled with a colour.

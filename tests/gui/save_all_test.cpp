@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <optional>
 
 #include "app/naming.h"
@@ -50,6 +53,12 @@ class SaveAll : public support::EditorFixture {
     return listing(out.path());
   }
   void set_format(const std::string& text) { paste_text(*editor->format_option, text); }
+  // Switches the resize box on at width x height.
+  void resize_to(std::int64_t width, std::int64_t height) {
+    if (!editor->resize_frame->is_activated()) click(editor->resize_frame->checkbutton);
+    paste_text(editor->resize_modificator->resize_width_entry, std::to_string(width));
+    paste_text(editor->resize_modificator->resize_height_entry, std::to_string(height));
+  }
 
   support::TempDir out;
 };
@@ -426,6 +435,203 @@ TEST_F(SaveAll, LinearLightIsExtendedInSrgbAndOtherwiseKept) {
     }
     EXPECT_EQ(off, 0);
   }
+}
+
+// A photo-like picture: smooth gradients, waves of several lengths, fine stripes and noise, so
+// that a decoder that skips detail shows it.
+Pixel photo_pixel(std::int64_t x, std::int64_t y) {
+  std::uint32_t h =
+      static_cast<std::uint32_t>(x * 73856093) ^ static_cast<std::uint32_t>(y * 19349663);
+  h ^= h >> 13;
+  h *= 0x5bd1e995u;
+  const double grain = static_cast<double>(h >> 28) - 8;
+  const double r = 40 + 150.0 * static_cast<double>(x) / 4000 + 30 * std::sin(x / 37.0) + grain;
+  const double g = 60 + 120.0 * static_cast<double>(y) / 3000 + 25 * std::sin((x + y) / 11.0);
+  const double b = 128 + 60 * std::sin(x / 5.0) * std::cos(y / 7.0) + ((x / 3 + y / 3) % 2) * 20;
+  const auto channel = [](double v) {
+    return static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0));
+  };
+  return Pixel{channel(r), channel(g), channel(b)};
+}
+
+// Peak signal-to-noise ratio of the colour channels of two images of one size, in dB.
+double psnr(const support::Pixels16& a, const support::Pixels16& b) {
+  double sum = 0;
+  for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+    for (auto [p, q] :
+         {std::pair{a.pixels[i].r, b.pixels[i].r}, std::pair{a.pixels[i].g, b.pixels[i].g},
+          std::pair{a.pixels[i].b, b.pixels[i].b}}) {
+      const double d = (static_cast<double>(p) - q) / 65535.0;
+      sum += d * d;
+    }
+  }
+  const double mse = sum / (3.0 * static_cast<double>(a.pixels.size()));
+  return mse == 0 ? INFINITY : 10 * std::log10(1 / mse);
+}
+
+// What the run writes for `source` resized to width x height when the file is decoded whole, as
+// PNG, read back.
+support::Pixels16 full_decode_result(const std::filesystem::path& source, std::int64_t width,
+                                     std::int64_t height, const std::filesystem::path& folder) {
+  magick::WandImage image = magick::WandImage::open(source);
+  image.resize(width, height);
+  image.format("png");
+  const std::filesystem::path written = folder / "full_decode.png";
+  image.save(written);
+  return support::read_pixels16(written);
+}
+
+// A camera-sized JPEG that the resize brings to a quarter of each side (and JPEG content under a
+// PNG name, since the content decides): exactly the target size, and a picture that differs from
+// the full decode's result far less than a JPEG encoding of it would.
+TEST_F(SaveAll, ShrunkLargeJpegIsExactAndMatchesTheFullDecode) {
+  support::write_image(files / "camera.jpg", 4000, 3000, photo_pixel, "JPEG");
+  support::write_image(files / "named.png", 4000, 3000, photo_pixel, "JPEG");
+  scan(files.path());
+  resize_to(1000, 750);
+  set_format("PNG");
+  ASSERT_EQ(save_names(),
+            (std::vector<std::string>{"camera_modificated.png", "named_modificated.png"}));
+  EXPECT_TRUE(errors().empty());
+  support::TempDir reference;
+  for (const char* name : {"camera.jpg", "named.png"}) {
+    SCOPED_TRACE(name);
+    const std::string base = ferrowyn::split_extension(name).base_name;
+    const support::Pixels16 written = support::read_pixels16(out / (base + "_modificated.png"));
+    ASSERT_EQ(written.width, 1000);
+    ASSERT_EQ(written.height, 750);
+    const support::Pixels16 full = full_decode_result(files / name, 1000, 750, reference.path());
+    EXPECT_GE(psnr(written, full), 45.0);
+  }
+  EXPECT_EQ(magick::live_objects(), 0u);
+}
+
+// Marks a JPEG file as one to be shown turned a quarter to the right (EXIF orientation 6, as a
+// camera held upright writes it), leaving its picture as it is: an Exif segment goes right
+// after the JFIF one.
+void mark_turned(const std::filesystem::path& path) {
+  std::string data;
+  {
+    std::ifstream in(path, std::ios::binary);
+    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_GE(data.size(), 6u);
+  ASSERT_EQ(data.substr(0, 4), "\xff\xd8\xff\xe0");
+  const std::size_t jfif_end =
+      4 + (static_cast<unsigned char>(data[4]) << 8 | static_cast<unsigned char>(data[5]));
+  const unsigned char exif[] = {
+      0xff, 0xe1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0,
+      // Little-endian TIFF header, one directory with one entry: orientation (0x0112), a
+      // 16-bit value, 6.
+      'I', 'I', 0x2a, 0x00, 0x08, 0x00, 0x00, 0x00, 0x01, 0x00, 0x12, 0x01, 0x03, 0x00, 0x01,
+      0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+  data.insert(jfif_end, reinterpret_cast<const char*>(exif), sizeof exif);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << data;
+}
+
+// The resize acts on the picture as stored, never turned by its EXIF orientation, and so does
+// the reduced decode: a target that is a quarter of the stored sides (here reached in percent
+// mode) is exact and close to the full decode, and one that only the turned picture would
+// shrink to a quarter is read whole.
+TEST_F(SaveAll, TurnedJpegShrinksByItsStoredSidesAlsoInPercentMode) {
+  support::write_image(files / "upright.jpg", 2000, 1500, photo_pixel, "JPEG");
+  mark_turned(files / "upright.jpg");
+  ASSERT_EQ(support::run_identify({"-format", "%[orientation] %wx%h", (files / "upright.jpg").string()}),
+            "RightTop 2000x1500");
+  scan(files.path());
+  set_format("PNG");
+  support::TempDir reference;
+
+  resize_to(375, 500);
+  ASSERT_EQ(save_names(), std::vector<std::string>{"upright_modificated.png"});
+  {
+    const support::Pixels16 written = support::read_pixels16(out / "upright_modificated.png");
+    ASSERT_EQ(written.width, 375);
+    ASSERT_EQ(written.height, 500);
+    EXPECT_TRUE(written.pixels ==
+                full_decode_result(files / "upright.jpg", 375, 500, reference.path()).pixels);
+  }
+
+  // A quarter of 2000 x 1500 through the percentage scale.
+  resize_to(2000, 1500);
+  click(editor->resize_modificator->percent_checkbox);
+  ASSERT_TRUE(editor->resize_modificator->percent_checkbox.selected());
+  editor->resize_modificator->resize_percent_scale.call({"set", 25});
+  pump();
+  ASSERT_EQ(editor->resize_modificator->resize_percent_label.cget("-text").str(), "25%");
+  ASSERT_EQ(save_names(), std::vector<std::string>{"upright_modificated.png"});
+  {
+    const support::Pixels16 written = support::read_pixels16(out / "upright_modificated.png");
+    ASSERT_EQ(written.width, 500);
+    ASSERT_EQ(written.height, 375);
+    EXPECT_GE(psnr(written, full_decode_result(files / "upright.jpg", 500, 375, reference.path())),
+              45.0);
+  }
+  EXPECT_TRUE(errors().empty());
+  EXPECT_EQ(magick::live_objects(), 0u);
+}
+
+// Where a reduced decode could change the result (an enlarging resize on either side, a JPEG
+// that keeps more than a quarter of a side, content that is not JPEG whatever its name) the file
+// is read whole: the result is exactly that of the full decode.
+TEST_F(SaveAll, ResizesThatNeedTheWholePictureAreReadAsBefore) {
+  struct Case {
+    const char* name;
+    const char* format;
+    std::int64_t width, height;
+  };
+  const Case cases[] = {
+      {"bigger.jpg", "JPEG", 900, 700}, {"wider.jpg", "JPEG", 900, 60},
+      {"taller.jpg", "JPEG", 80, 700},  {"slightly.jpg", "JPEG", 250, 200},
+      {"third.jpg", "JPEG", 150, 100},  {"one_side.jpg", "JPEG", 100, 150},
+      {"picture.png", "PNG", 100, 75},  {"png_named.jpg", "PNG", 100, 75},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    support::TempDir source;
+    support::write_image(source / c.name, 400, 300, photo_pixel, c.format);
+    scan(source.path());
+    resize_to(c.width, c.height);
+    set_format("PNG");
+    const std::string written_name =
+        ferrowyn::split_extension(c.name).base_name + "_modificated.png";
+    ASSERT_EQ(save_names(), std::vector<std::string>{written_name});
+    const support::Pixels16 written = support::read_pixels16(out / written_name);
+    const support::Pixels16 full =
+        full_decode_result(source / c.name, c.width, c.height, source.path());
+    ASSERT_EQ(written.width, c.width);
+    ASSERT_EQ(written.height, c.height);
+    EXPECT_TRUE(written.pixels == full.pixels);
+  }
+  EXPECT_TRUE(errors().empty());
+}
+
+// Looking ahead at the resize target fails nothing: an empty resize field still ends the run in
+// the resize step after the open, and a file that cannot be read still ends it at the open, with
+// the text it has when the resize box is off.
+TEST_F(SaveAll, JpegRunsFailWhereTheyFailedWithTheirTexts) {
+  support::write_image(files / "a.jpg", 400, 300, photo_pixel, "JPEG");
+  scan(files.path());
+  resize_to(100, 75);
+  paste_text(editor->resize_modificator->resize_width_entry, "");
+  EXPECT_TRUE(save_names().empty());
+  EXPECT_EQ(status_text(), "processing of 1 / 1 ...");
+  EXPECT_EQ(errors(), std::vector<std::string>{"invalid number: ''"});
+
+  // After the scan the file becomes one whose header cannot be read.
+  {
+    std::ofstream(files / "a.jpg", std::ios::binary | std::ios::trunc) << "\xff\xd8\xff not a jpeg";
+  }
+  paste_text(editor->resize_modificator->resize_width_entry, "100");
+  EXPECT_TRUE(save_names().empty());
+  click(editor->resize_frame->checkbutton);
+  ASSERT_FALSE(editor->resize_frame->is_activated());
+  EXPECT_TRUE(save_names().empty());
+  const std::vector<std::string> texts = errors();
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[1], texts[2]);
+  EXPECT_EQ(status_text(), "processing of 1 / 1 ...");
+  EXPECT_EQ(magick::live_objects(), 0u);
 }
 
 TEST_F(SaveAll, ExtendImagesAreReleasedBetweenFiles) {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,6 +72,91 @@ TEST_F(LoaderTest, FitSizeKeepsRatioAndNeverEnlarges) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
     EXPECT_EQ(magick::fit_size(c.w, c.h, c.max_w, c.max_h), std::make_pair(c.fit_w, c.fit_h));
   }
+}
+
+// The decoder may skip what the resize throws away only where at least twice the target is
+// left on each side, and only for JPEG content; the hint is the scale's size rounded down.
+TEST_F(LoaderTest, ShrinkReadHintOnlyForJpegShrunkToAQuarterOrLess) {
+  using magick::SizeHint;
+  struct Case {
+    const char* format;
+    std::int64_t w, h, target_w, target_h;
+    std::optional<SizeHint> hint;
+  };
+  const Case cases[] = {
+      // A quarter of each side leaves twice the target at half the size.
+      {"JPEG", 4000, 3000, 1000, 750, SizeHint{2000, 1500}},
+      {"JPEG", 4000, 3000, 500, 375, SizeHint{1000, 750}},
+      {"JPEG", 4000, 3000, 250, 187, SizeHint{500, 375}},
+      // Far smaller targets stop at an eighth, the decoder's smallest scale.
+      {"JPEG", 4000, 3000, 10, 10, SizeHint{500, 375}},
+      // Odd sizes round down, so that the scale is exactly a half (not the full size).
+      {"JPEG", 4001, 3003, 1000, 750, SizeHint{2000, 1501}},
+      // The side that shrinks least decides.
+      {"JPEG", 4000, 3000, 1000, 700, SizeHint{2000, 1500}},
+      {"JPEG", 4000, 3000, 100, 700, SizeHint{2000, 1500}},
+      {"JPEG", 4000, 3000, 1000, 1000, std::nullopt},
+      {"JPEG", 4000, 3000, 1001, 750, std::nullopt},
+      {"JPEG", 4000, 3000, 1000, 751, std::nullopt},
+      {"JPEG", 4000, 3000, 2000, 1500, std::nullopt},
+      // Same size and enlarging, on either side or both.
+      {"JPEG", 4000, 3000, 4000, 3000, std::nullopt},
+      {"JPEG", 4000, 3000, 8000, 6000, std::nullopt},
+      {"JPEG", 4000, 3000, 100, 6000, std::nullopt},
+      {"JPEG", 4000, 3000, 8000, 100, std::nullopt},
+      // Tiny pictures: a scale whose size falls below its own divisor is not exact; none at all.
+      {"JPEG", 20, 20, 1, 1, SizeHint{5, 5}},
+      {"JPEG", 5, 5, 1, 1, SizeHint{2, 2}},
+      {"JPEG", 3, 3, 1, 1, std::nullopt},
+      // Other content, whatever its name, and sizes that the resize refuses.
+      {"PNG", 4000, 3000, 1000, 750, std::nullopt},
+      {"WEBP", 4000, 3000, 1000, 750, std::nullopt},
+      {"TIFF", 4000, 3000, 1000, 750, std::nullopt},
+      {"", 4000, 3000, 1000, 750, std::nullopt},
+      {"JPEG", 4000, 3000, 0, 750, std::nullopt},
+      {"JPEG", 4000, 3000, 1000, -5, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.format) + " " + std::to_string(c.w) + "x" + std::to_string(c.h) +
+                 " to " + std::to_string(c.target_w) + "x" + std::to_string(c.target_h));
+    EXPECT_EQ(magick::shrink_read_hint({c.w, c.h, c.format}, c.target_w, c.target_h), c.hint);
+  }
+}
+
+// The value of a read option set on the image's handle; empty when it is not set.
+std::string option(const magick::WandImage& image, const char* key) {
+  char* value = MagickGetOption(image.handle(), key);
+  std::string text = value != nullptr ? value : "";
+  MagickRelinquishMemory(value);
+  return text;
+}
+
+// A hint may only make the JPEG decoder skip pixels: the picture never comes out smaller than
+// the hint, other content comes out exactly as without it, and the handle keeps no trace of it.
+TEST_F(LoaderTest, OpenWithSizeHintDecodesNoSmallerThanTheHint) {
+  const auto fill = [](std::int64_t x, std::int64_t y) {
+    return Pixel{static_cast<std::uint8_t>(x * 7 + y), static_cast<std::uint8_t>(y * 3),
+                 static_cast<std::uint8_t>((x ^ y) & 0xff)};
+  };
+  support::write_image(dir / "p.jpg", 401, 303, fill, "JPEG");
+  support::write_image(dir / "p.png", 401, 303, fill, "PNG");
+  const magick::SizeHint hint{100, 75};
+  {
+    magick::WandImage jpeg = magick::WandImage::open(dir / "p.jpg", hint);
+    EXPECT_GE(jpeg.width(), 100);
+    EXPECT_LE(jpeg.width(), 401);
+    EXPECT_GE(jpeg.height(), 75);
+    EXPECT_LE(jpeg.height(), 303);
+    EXPECT_EQ(option(jpeg, "jpeg:size"), "");
+    EXPECT_EQ(jpeg.image_format(), "JPEG");
+  }
+  magick::WandImage hinted = magick::WandImage::open(dir / "p.png", hint);
+  magick::WandImage plain = magick::WandImage::open(dir / "p.png");
+  EXPECT_EQ(hinted.width(), 401);
+  EXPECT_EQ(hinted.height(), 303);
+  EXPECT_EQ(option(hinted, "jpeg:size"), "");
+  EXPECT_TRUE(support::export_pixels16(hinted.handle()).pixels ==
+              support::export_pixels16(plain.handle()).pixels);
 }
 
 TEST_F(LoaderTest, LoadFittedShrinksEveryFormat) {
