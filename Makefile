@@ -30,9 +30,12 @@ ASAN_BUILD ?= build-asan
 $(ASAN_BUILD)/CMakeCache.txt:
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DFERROWYN_SANITIZE=ON
 
+# The leak check finds the thread-local blocks of libraries loaded at run time through the heap
+# (intercept_tls_get_addr=0): its own record of them goes stale when such a library is unloaded
+# during the run, and its tracer then crashes at the final check instead of reporting.
 test-asan: deps $(ASAN_BUILD)/CMakeCache.txt
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	scripts/with-display ctest --test-dir $(ASAN_BUILD) -j $(JOBS) -L 'unit|gui' --output-on-failure
