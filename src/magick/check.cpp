@@ -39,6 +39,12 @@ void check_object(Object* object, Get get, Clear clear, bool report) {
   }
 }
 
+// A failed read of the checked file at `path`, with the system's reason for `error`.
+MagickError read_failure(const std::string& path, int error) {
+  return MagickError("unable to read image '" + path + "': " + std::strerror(error),
+                     static_cast<int>(FileOpenError));
+}
+
 }  // namespace
 
 void check(MagickWand* wand) { check_object(wand, MagickGetException, MagickClearException, true); }
@@ -160,10 +166,7 @@ std::size_t SourceFile::read_start(void* out, std::size_t size) const {
   while (done < size) {
     const ssize_t n = ::pread(fd_, bytes + done, size - done, static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      throw MagickError("unable to read image '" + path_ + "': " + std::strerror(errno),
-                        static_cast<int>(FileOpenError));
-    }
+    if (n < 0) throw read_failure(path_, errno);
     if (n == 0) break;
     done += static_cast<std::size_t>(n);
   }
@@ -172,10 +175,7 @@ std::size_t SourceFile::read_start(void* out, std::size_t size) const {
 
 std::uint64_t SourceFile::size() const {
   struct stat status {};
-  if (fstat(fd_, &status) != 0) {
-    throw MagickError("unable to read image '" + path_ + "': " + std::strerror(errno),
-                      static_cast<int>(FileOpenError));
-  }
+  if (fstat(fd_, &status) != 0) throw read_failure(path_, errno);
   return static_cast<std::uint64_t>(status.st_size);
 }
 
@@ -248,8 +248,7 @@ class CheckedStream {
     if (file_ == nullptr) {
       const int error = errno;
       if (copy >= 0) ::close(copy);
-      throw MagickError("unable to read image '" + path + "': " + std::strerror(error),
-                        static_cast<int>(FileOpenError));
+      throw read_failure(path, error);
     }
     // The shared offset starts where the library expects the file to: at its beginning.
     std::rewind(file_);

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -186,13 +185,9 @@ std::optional<Rgba> webp_fitted(const std::string& path, HeaderSize full, std::i
   // colour under transparent pixels would bleed into the visible edge. A lossy picture with
   // alpha is therefore decoded whole, premultiplied, and shrunk here; its lossless peer is
   // shrunk premultiplied by libwebp itself. The whole decode stays within the library's area
-  // limit: a larger picture is left to the library, which shrinks by alpha too.
+  // limit, which check_webp_canvas() has held the picture to.
   constexpr int kLossless = 2;  // WebPBitstreamFeatures::format: 1 lossy, 2 lossless
   const bool shrink_here = config.input.has_alpha != 0 && config.input.format != kLossless;
-  if (shrink_here && static_cast<MagickSizeType>(full.width * full.height) >
-                         MagickGetResourceLimit(AreaResource)) {
-    return std::nullopt;
-  }
   if (width > full.width || height > full.height) return std::nullopt;  // only ever shrinks
   Rgba out;
   out.width = width;

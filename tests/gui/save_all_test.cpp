@@ -59,6 +59,20 @@ class SaveAll : public support::EditorFixture {
     paste_text(editor->resize_modificator->resize_width_entry, std::to_string(width));
     paste_text(editor->resize_modificator->resize_height_entry, std::to_string(height));
   }
+  // Switches the extend box on to extend both sides to width x height, with the typed colour
+  // rgb(12, 200, 7) for the new borders; the side is chosen from its list, the size typed.
+  void extend_both_to(const std::string& width, const std::string& height) {
+    click(editor->extend_frame->checkbutton);
+    ferrowyn::Extend& extend = *editor->extend_modificator;
+    extend.extend_side_entry.current(2);  // "both", chosen from the list
+    interp.call({"event", "generate", extend.extend_side_entry.path(), "<<ComboboxSelected>>"});
+    support::type_text(extend.extend_width_entry, width);
+    support::type_text(extend.extend_height_entry, height);
+    click(extend.use_input_background_color_checkbox);
+    paste_text(extend.red_entry, "12");
+    paste_text(extend.green_entry, "200");
+    paste_text(extend.blue_entry, "7");
+  }
 
   support::TempDir out;
 };
@@ -331,16 +345,7 @@ TEST_F(SaveAll, ResizeCropAndExtendRunInThatOrder) {
   paste_text(corp.gravity_entry, "south_east");
   support::type_text(corp.corp_width_entry, "60");
   support::type_text(corp.corp_height_entry, "40");
-  click(editor->extend_frame->checkbutton);
-  ferrowyn::Extend& extend = *editor->extend_modificator;
-  extend.extend_side_entry.current(2);  // "both", chosen from the list
-  interp.call({"event", "generate", extend.extend_side_entry.path(), "<<ComboboxSelected>>"});
-  support::type_text(extend.extend_width_entry, "70");
-  support::type_text(extend.extend_height_entry, "51");
-  click(extend.use_input_background_color_checkbox);
-  paste_text(extend.red_entry, "12");
-  paste_text(extend.green_entry, "200");
-  paste_text(extend.blue_entry, "7");
+  extend_both_to("70", "51");
   ASSERT_EQ(save_names(), std::vector<std::string>{"p_modificated.png"});
   EXPECT_TRUE(errors().empty());
 
@@ -393,16 +398,7 @@ TEST_F(SaveAll, LinearLightIsExtendedInSrgbAndOtherwiseKept) {
                 support::read_pixels16(files / c.name).pixels);
   }
 
-  click(editor->extend_frame->checkbutton);
-  ferrowyn::Extend& extend = *editor->extend_modificator;
-  extend.extend_side_entry.current(2);  // "both", chosen from the list
-  interp.call({"event", "generate", extend.extend_side_entry.path(), "<<ComboboxSelected>>"});
-  support::type_text(extend.extend_width_entry, "70");
-  support::type_text(extend.extend_height_entry, "50");
-  click(extend.use_input_background_color_checkbox);
-  paste_text(extend.red_entry, "12");
-  paste_text(extend.green_entry, "200");
-  paste_text(extend.blue_entry, "7");
+  extend_both_to("70", "50");
   ASSERT_EQ(save_names().size(), 2u);
   EXPECT_TRUE(errors().empty());
   for (const Case& c : cases) {
